@@ -1,0 +1,4 @@
+# Every target of the project builds warning-clean with these.
+function(brisklet_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+endfunction()

@@ -1,0 +1,88 @@
+// The state of the movie being made, and the collaborators at the encoder's edges.
+#pragma once
+
+#include <cstdint>
+
+#include "moviefile/movie_writer.h"
+
+namespace brisklet {
+
+// A luminance plane: 106 columns by 82 rows, addressed [column][row]. Only the
+// picture (at most 96 by 80) and the dithering's spill into column W and row H
+// are ever touched; the rest is spare room.
+constexpr int kPlaneColumns = 106;
+constexpr int kPlaneRows = 82;
+using LumaPlane = int32_t[kPlaneColumns][kPlaneRows];
+
+constexpr int kMaxWidth = 96;
+constexpr int kMaxHeight = 80;
+constexpr int kCaptureBufferSize = 100000;  // 192 x 160 x 3 at 50% zoom is the largest grab
+constexpr int kHistogramSize = 1024;
+constexpr int kPreviewImageSize = 25000;    // 96 x 80 x 3
+constexpr int kSubframeBufferSize = 1100;   // a whole 96 x 80 bitmap takes 960
+
+enum DitherMethodId : int32_t { kDitherNone = 0, kDitherOrdered = 1, kDitherFloydSteinberg = 2 };
+
+struct MovieParams {
+  int32_t W = 96;               // movie width: 40..96, a multiple of 8
+  int32_t H = 72;               // movie height: 40..80, a multiple of 4
+  int32_t ZoomFactor = 1;       // screen pixels per movie pixel along each axis: 1 "100%", 2 "50%"
+  int32_t DitherMethod = kDitherFloydSteinberg;
+  int32_t FrameDelayCode = 18;  // a tick lasts FrameDelayCode * 7 / 2 = 63 ms
+};
+
+// In movie pixels: left and width multiples of 8, top and height even, inside the picture.
+struct Rect {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// About 700 KB: four planes of 34.8 KB, the 100 KB grab, the 25 KB preview, and small change.
+struct EncoderState {
+  MovieParams Params;                                   // fixed from BeginMovie to the next
+  uint8_t CaptureBuffer[kCaptureBufferSize];            // latest grab: W*z by H*z pixels, B G R, rows from the top
+  int32_t LumaHistogram[kHistogramSize];                // pixels of the latest grab per raw luminance
+  LumaPlane CurrentPlane;                               // latest grab, normalised to 0..1020
+  LumaPlane ShownPlane;                                 // the picture as the phone has been sent it
+  LumaPlane DiffusionErrorPlane;                        // Floyd-Steinberg error within one pass
+  LumaPlane TemporalErrorPlane;                         // Floyd-Steinberg term carried from tick to tick
+  int32_t WhiteLevel = 9999;                            // adaptive white point; the first tick replaces 9999
+  int32_t BrightnessOffset = 0;                         // from the bars, once one has moved
+  int32_t ContrastDivisor = 1024;                       // from the bars, once one has moved
+  Rect ChangeRect;                                      // what the current pair writes
+  uint8_t GrayLevelIndex[kMaxHeight][kMaxWidth];        // level 0..7 of each pixel, [row][column], from the last pass
+  uint8_t Subframe[4][kSubframeBufferSize];             // the pair's four bitmaps
+  uint8_t PreviewImage[kPreviewImageSize];              // dithered picture: W by H, three equal bytes a pixel
+  int32_t Phase = 0;                                    // 0 at the first tick of a pair, 1 at the second
+  int32_t PairCount = 0;                                // pairs since New or Record; 1 means the whole picture
+  int32_t TickCount = 0;                                // ticks since the program started, never reset
+  int32_t RecordedTickCount = 0;                        // ticks that saw recording requested, since New
+  bool RecordRequested = false;                         // Record pressed and not yet Pause or Stop
+  bool RecordLatched = false;                           // RecordRequested as taken at the pair's first tick
+  MovieWriter Writer;                                   // the movie file and its byte count
+};
+
+// Fills CaptureBuffer with the W*z by H*z pixels to encode at this tick.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  virtual void Grab(const MovieParams& params, uint8_t* captureBuffer) = 0;
+};
+
+// Shows the preview and the status text; the window draws them, the tools may not.
+class Presentation {
+ public:
+  virtual ~Presentation() = default;
+  // PreviewImage (W by H), the picture size and ChangeRect, at every tick.
+  virtual void DrawPreview(const EncoderState& state) = 0;
+  // The status text ("N frames, K kbytes"), at every 16th tick and at Stop.
+  virtual void ShowStatus(const char* statusText) = 0;
+};
+
+// A presentation that shows nothing.
+class NoPresentation final : public Presentation {
+ public:
+  void DrawPreview(const EncoderState&) override {}
+  void ShowStatus(const char*) override {}
+};
+
+}  // namespace brisklet

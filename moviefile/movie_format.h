@@ -1,0 +1,45 @@
+// The ".mvi" movie format, as the phone's player reads it.
+//
+// A file is a 16-byte header followed by frame records, one for each recorded
+// pair of grabs, back to back, with no count, index or trailer:
+//
+//   MovieHeader (16 bytes)
+//   +-----+-----+-----+---+---+---+-----+---+---+----+---------------+
+//   | 'B' | 'R' | 'K' | 1 | W | H | 18  | 0 | 0 | 16 | 0 0 0 0 0 0   |
+//   +-----+-----+-----+---+---+---+-----+---+---+----+---------------+
+//    0     1     2     3   4   5   6     7   8   9    10..15
+//   W: 40..96 in steps of 8, H: 40..80 in steps of 4 (one byte each, so
+//   byte order never arises). 18 is the frame delay code: a tick lasts
+//   18 * 7 / 2 = 63 ms and a record spans two ticks, 126 ms.
+//
+//   FrameRecord (4 + 4n bytes, n = width / 8 * height)
+//   +------+-----+-------+--------+------------+------------+------------+------------+
+//   | left | top | width | height | subframe 1 | subframe 2 | subframe 3 | subframe 4 |
+//   +------+-----+-------+--------+------------+------------+------------+------------+
+//    0      1     2       3        4            4+n          4+2n         4+3n
+//   left, width: multiples of 8, width >= 8; top, height: even, height >= 2;
+//   the rectangle lies inside the picture. A subframe is a 1-bit picture of
+//   the rectangle, rows from the top, width / 8 bytes a row, the leftmost
+//   pixel in bit 7, a set bit a dark pixel. Subframes 1 and 2 come from the
+//   pair's first grab, 3 and 4 from its second.
+//
+// The first record carries the whole picture. A killed recording may leave
+// the last record cut after subframe 2 (4 + 2n bytes).
+#pragma once
+
+#include <cstdint>
+
+namespace brisklet {
+
+constexpr int kMovieHeaderSize = 16;
+constexpr int kRectPrefixSize = 4;
+constexpr uint8_t kMovieSignature[3] = {'B', 'R', 'K'};
+constexpr int kFrameDelayCode = 18;
+
+// The 16 header bytes of a movie of width by height pixels.
+void BuildMovieHeader(int width, int height, int frameDelayCode, uint8_t (&out)[kMovieHeaderSize]);
+
+inline bool IsAllowedMovieWidth(int w) { return w >= 40 && w <= 96 && w % 8 == 0; }
+inline bool IsAllowedMovieHeight(int h) { return h >= 40 && h <= 80 && h % 4 == 0; }
+
+}  // namespace brisklet
