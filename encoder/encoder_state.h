@@ -7,12 +7,13 @@
 
 namespace brisklet {
 
-// A luminance plane: 106 columns by 82 rows, addressed [column][row]. Only the
-// picture (at most 96 by 80) and the dithering's spill into column W and row H
-// are ever touched; the rest is spare room.
+// A luminance plane: 106 columns by 82 rows of 32-bit values, held row by row
+// and addressed [row][column], the order in which every stage of the tick walks
+// the picture. Only the picture (at most 96 by 80) and the dithering's spill
+// into column W and row H are ever touched; the rest is spare room.
 constexpr int kPlaneColumns = 106;
 constexpr int kPlaneRows = 82;
-using LumaPlane = int32_t[kPlaneColumns][kPlaneRows];
+using LumaPlane = int32_t[kPlaneRows][kPlaneColumns];
 
 constexpr int kMaxWidth = 96;
 constexpr int kMaxHeight = 80;
@@ -48,6 +49,8 @@ struct EncoderState {
   int32_t WhiteLevel = 9999;                            // adaptive white point; the first tick replaces 9999
   int32_t BrightnessOffset = 0;                         // from the bars, once one has moved
   int32_t ContrastDivisor = 1024;                       // from the bars, once one has moved
+  int32_t ExposureMap[1021];                            // raw value -> normalised, for the settings below
+  int32_t ExposureMapKey[3] = {-1, -1, -1};             // WhiteLevel, BrightnessOffset, ContrastDivisor of the map
   Rect ChangeRect;                                      // what the current pair writes
   uint8_t GrayLevelIndex[kMaxHeight][kMaxWidth];        // level 0..7 of each pixel, [row][column], from the last pass
   uint8_t Subframe[4][kSubframeBufferSize];             // the pair's four bitmaps

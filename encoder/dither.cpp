@@ -1,0 +1,114 @@
+// ShownPlane to the eight gray levels of the phone, by "None", "Ordered" or
+// "Floyd-Steinberg". One pass over the whole picture at every tick, rows from
+// the top, each row from the left: the error shares depend on that order.
+#include "encoder/stages.h"
+
+namespace brisklet {
+
+// [v / 73]: the nearest level; a value halfway between two takes the upper one.
+const int32_t LevelTable[16] = {0,   146, 146, 292, 292, 438,  438,  584,
+                                584, 730, 730, 876, 876, 1022, 1022, 1022};
+// [(v + 15 * M) / 136]
+const int32_t OrderedLevelTable[9] = {0, 146, 292, 438, 584, 730, 876, 1022, 1022};
+// [row % 3][column % 3], counted from the picture's top left pixel.
+const int32_t OrderedMatrix[3][3] = {{6, 8, 4}, {1, 0, 3}, {5, 2, 7}};
+
+namespace {
+
+inline int32_t Clamp(int32_t v) { return v < 0 ? 0 : (v > 1020 ? 1020 : v); }
+
+// The level index of every value 0..1020 under "None", and under "Ordered" for
+// each of the nine matrix entries: one load a pixel instead of two divisions.
+struct LevelLookup {
+  uint8_t None[1021];
+  uint8_t Ordered[9][1021];
+  constexpr LevelLookup() : None(), Ordered() {
+    for (int32_t v = 0; v <= 1020; ++v) {
+      None[v] = static_cast<uint8_t>(LevelTable[v / 73] / kGrayLevelStep);
+      for (int32_t M = 0; M < 9; ++M)
+        Ordered[M][v] = static_cast<uint8_t>(OrderedLevelTable[(v + 15 * M) / 136] / kGrayLevelStep);
+    }
+  }
+};
+constexpr LevelLookup kLevelLookup;
+
+// The preview shows each level as the gray GrayLevel / 4.
+constexpr uint8_t kPreviewGray[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+
+// "None" and "Ordered" never write DiffusionErrorPlane, which BeginMovie zeroed,
+// so adding it leaves the value as it is.
+void DitherNone(EncoderState& s, int32_t W, int32_t H) {
+  for (int32_t i = 0; i < H; ++i) {
+    const int32_t* shown = s.ShownPlane[i];
+    const int32_t* diff = s.DiffusionErrorPlane[i];
+    uint8_t* levels = s.GrayLevelIndex[i];
+    for (int32_t j = 0; j < W; ++j) levels[j] = kLevelLookup.None[Clamp(shown[j] + diff[j])];
+  }
+}
+
+void DitherOrdered(EncoderState& s, int32_t W, int32_t H) {
+  for (int32_t i = 0; i < H; ++i) {
+    const int32_t* shown = s.ShownPlane[i];
+    const int32_t* diff = s.DiffusionErrorPlane[i];
+    uint8_t* levels = s.GrayLevelIndex[i];
+    const int32_t* matrixRow = OrderedMatrix[i % 3];
+    for (int32_t j = 0; j < W; ++j)
+      levels[j] = kLevelLookup.Ordered[matrixRow[j % 3]][Clamp(shown[j] + diff[j])];
+  }
+}
+
+// Besides the spatial error, each pixel keeps a temporal term from one tick to
+// the next that holds it at the level it had, so that a value hovering at the
+// border between two levels does not flicker.
+void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
+  auto& diff = s.DiffusionErrorPlane;
+  auto& temporal = s.TemporalErrorPlane;
+  for (int32_t i = 0; i < H; ++i) {
+    const int32_t* shown = s.ShownPlane[i];
+    uint8_t* levels = s.GrayLevelIndex[i];
+    for (int32_t j = 0; j < W; ++j) {
+      const int32_t v = Clamp(shown[j] + diff[i][j]);
+      // A negative sum truncates to index 0.
+      const int32_t L = LevelTable[(v + temporal[i][j]) / 73];
+      levels[j] = static_cast<uint8_t>(L / kGrayLevelStep);
+      const int32_t e = v - L;  // against v, without the temporal term
+      temporal[i][j] = (4 * L - 4 * v) / 10;
+      // Arithmetic shifts floor; s1 takes the rest so the shares add up to e.
+      const int32_t s7 = (7 * e) >> 4, s5 = (5 * e) >> 4, s3 = (3 * e) >> 4;
+      const int32_t s1 = e - s7 - s5 - s3;
+      // Each cell is assigned before it is added to, so no clearing between
+      // ticks is needed; shares into column W and row H are never read.
+      if (i == 0) diff[i][j + 1] = 0;
+      diff[i][j + 1] += s7;
+      diff[i + 1][j + 1] = s1;
+      if (j == 0) {
+        diff[i + 1][j] = s5;  // s3 falls off the left edge
+      } else {
+        diff[i + 1][j] += s5;
+        diff[i + 1][j - 1] += s3;
+      }
+    }
+  }
+}
+
+void FillPreviewImage(EncoderState& s, int32_t W, int32_t H) {
+  uint8_t* px = s.PreviewImage;
+  for (int32_t i = 0; i < H; ++i) {
+    const uint8_t* levels = s.GrayLevelIndex[i];
+    for (int32_t j = 0; j < W; ++j, px += 3) px[0] = px[1] = px[2] = kPreviewGray[levels[j]];
+  }
+}
+
+}  // namespace
+
+void DitherPicture(EncoderState& s) {
+  const int32_t W = s.Params.W, H = s.Params.H;
+  switch (s.Params.DitherMethod) {
+    case kDitherNone: DitherNone(s, W, H); break;
+    case kDitherOrdered: DitherOrdered(s, W, H); break;
+    default: DitherFloydSteinberg(s, W, H); break;
+  }
+  FillPreviewImage(s, W, H);
+}
+
+}  // namespace brisklet

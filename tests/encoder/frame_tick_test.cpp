@@ -1,0 +1,267 @@
+// Whole ticks: what reaches the movie file, and when.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "encoder_fixture.h"
+
+namespace brisklet {
+namespace {
+
+using testing::PictureSource;
+using testing::StatusRecorder;
+
+class TempFile {
+ public:
+  TempFile() {
+    char name[] = "/tmp/brisklet-tick-XXXXXX";
+    int fd = mkstemp(name);
+    close(fd);
+    path = name;
+  }
+  ~TempFile() { unlink(path.c_str()); }
+  std::vector<uint8_t> Bytes() const {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::string path;
+};
+
+// A movie as the window makes it: the file and its header first, then BeginMovie.
+struct Movie {
+  Movie(MovieParams params, FrameSource& pictures) : source(pictures) {
+    EXPECT_EQ(CreateMovieFile(s->Writer, file.path.c_str()), MovieStatus::Ok);
+    EXPECT_EQ(WriteMovieHeader(s->Writer, params.W, params.H, params.FrameDelayCode),
+              MovieStatus::Ok);
+    BeginMovie(*s, params);
+  }
+  MovieStatus Tick(int32_t cth = 0) { return FrameTick(*s, cth, source, view); }
+  // Runs a script: 't' a tick, 'R' Record, 'P' Pause.
+  void Run(const std::string& script, int32_t cth) {
+    for (char c : script) {
+      if (c == 't') {
+        EXPECT_EQ(Tick(cth), MovieStatus::Ok);
+      }
+      if (c == 'R') StartRecording(*s);
+      if (c == 'P') PauseRecording(*s);
+    }
+  }
+  void Stop() { EndMovie(*s, view); }
+
+  std::unique_ptr<EncoderState> s = std::make_unique<EncoderState>();
+  TempFile file;
+  FrameSource& source;
+  StatusRecorder view;
+};
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Rows of five bytes, alternating a and b from row 0.
+std::vector<uint8_t> Rows(uint8_t a, uint8_t b) {
+  std::vector<uint8_t> out;
+  for (int row = 0; row < 40; ++row) out.insert(out.end(), 5, row % 2 == 0 ? a : b);
+  return out;
+}
+
+// Gray 128 at 40 by 40, "None": luminance 512, white level 765, normalised 682,
+// level 5. Every record is the whole picture at compression level 0.
+TEST(FrameTick, GrayScreenGivesTheKnownRecord) {
+  auto gray = PictureSource::Gray(128);
+  Movie m({40, 40, 1, kDitherNone, 18}, gray);
+  m.Run("Rtttt", 0);
+  m.Stop();
+  const std::vector<uint8_t> header = {'B', 'R', 'K', 1, 40, 40, 18, 0, 0, 16, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> record = Concat({{0, 0, 40, 40},
+                                              std::vector<uint8_t>(200, 0x00),
+                                              Rows(0xAA, 0x55),
+                                              Rows(0x55, 0xAA),
+                                              Rows(0xAA, 0x55)});
+  ASSERT_EQ(record.size(), 804u);
+  EXPECT_EQ(m.file.Bytes(), Concat({header, record, record}));
+  EXPECT_EQ(m.view.last, "4 frames, 1 kbytes");
+}
+
+// What a still screen makes: one whole record, then the 8 by 2 corner.
+TEST(FrameTick, StillScreenFileSizes) {
+  struct { int32_t W, H, cth, pairs; size_t size; } cases[] = {
+      {96, 72, 1, 5, 16 + (4 + 4 * 12 * 72) + 12 * 4},
+      {40, 40, 128, 3, 16 + 804 + 12 * 2},
+      {96, 80, 0, 3, 16 + 3 * 3844},
+  };
+  for (const auto& c : cases) {
+    auto still = PictureSource([](int, int x, int y, uint8_t bgr[3]) {
+      bgr[0] = bgr[1] = bgr[2] = uint8_t(x * 2 + y);
+    });
+    Movie m({c.W, c.H, 1, kDitherFloydSteinberg, 18}, still);
+    m.Run("R" + std::string(2 * c.pairs, 't'), c.cth);
+    m.Stop();
+    EXPECT_EQ(m.file.Bytes().size(), c.size) << c.W << "x" << c.H << " level " << c.cth;
+  }
+}
+
+// The record rectangles in a file of a still 40 by 40 screen.
+std::vector<int> RecordWidths(const std::vector<uint8_t>& bytes) {
+  std::vector<int> widths;
+  for (size_t at = 16; at + 4 <= bytes.size();) {
+    const int n = bytes[at + 2] / 8 * bytes[at + 3];
+    widths.push_back(bytes[at + 2]);
+    at += 4 + 4 * size_t(n);
+  }
+  return widths;
+}
+
+struct LatchCase {
+  const char* script;                 // 't' tick, 'R' Record, 'P' Pause
+  std::vector<int> recordWidths;      // 40 a whole record, 8 the corner
+  int32_t recordedTicks;
+};
+
+class RecordingLatchTest : public ::testing::TestWithParam<LatchCase> {};
+
+TEST_P(RecordingLatchTest, RecordsFollowTheLatchOfEachPair) {
+  const LatchCase c = GetParam();
+  auto gray = PictureSource::Gray(90);
+  Movie m({40, 40, 1, kDitherOrdered, 18}, gray);
+  m.Run(c.script, 1);
+  m.Stop();
+  EXPECT_EQ(RecordWidths(m.file.Bytes()), c.recordWidths);
+  EXPECT_EQ(m.s->RecordedTickCount, c.recordedTicks);
+  EXPECT_EQ(m.s->Writer.BytesWritten + 16, int32_t(m.file.Bytes().size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, RecordingLatchTest,
+    ::testing::Values(
+        LatchCase{"tt", {}, 0},
+        LatchCase{"Rtttttt", {40, 8, 8}, 6},
+        LatchCase{"ttRtt", {40}, 2},            // Record between pairs: that pair, whole
+        LatchCase{"tRttt", {40}, 3},            // Record inside a pair: the next pair, whole
+        LatchCase{"RtPttt", {40}, 1},           // Pause inside a recorded pair: still whole
+        LatchCase{"RttttPttRtttt", {40, 8, 40, 8}, 8},  // every Record sends the whole picture
+        LatchCase{"Rttttt", {40, 8}, 5}));      // Stop inside a pair cuts the half record
+
+TEST(FrameTick, StatusComesEverySixteenthTickSinceProgramStart) {
+  auto gray = PictureSource::Gray(200);
+  auto s = std::make_unique<EncoderState>();
+  StatusRecorder view;
+  BeginMovie(*s, {40, 40, 1, kDitherNone, 18});
+  for (int k = 0; k < 20; ++k) FrameTick(*s, 0, gray, view);
+  EndMovie(*s, view);
+  EXPECT_EQ(view.statuses, 2);  // tick 16 and Stop
+  BeginMovie(*s, {40, 40, 1, kDitherNone, 18});
+  for (int k = 1; k <= 12; ++k) {
+    FrameTick(*s, 0, gray, view);
+    EXPECT_EQ(view.statuses, k < 12 ? 2 : 3) << "tick " << k << " of the second movie";
+  }
+  EXPECT_EQ(view.last, "0 frames, 0 kbytes");
+}
+
+TEST(FormatStatusText, KilobytesRoundDown) {
+  auto s = std::make_unique<EncoderState>();
+  char text[kStatusTextSize];
+  const std::pair<int32_t, const char*> cases[] = {
+      {1023, "37 frames, 0 kbytes"}, {1024, "37 frames, 1 kbytes"}, {2047, "37 frames, 1 kbytes"}};
+  s->RecordedTickCount = 37;
+  for (auto [bytes, want] : cases) {
+    s->Writer.BytesWritten = bytes;
+    FormatStatusText(*s, text);
+    EXPECT_STREQ(text, want);
+  }
+}
+
+// A second movie starts from zero planes: an earlier Floyd-Steinberg movie
+// leaves nothing behind in a "None" one.
+TEST(FrameTick, SecondMovieStartsClean) {
+  auto moving = PictureSource([](int t, int x, int y, uint8_t bgr[3]) {
+    bgr[0] = bgr[1] = bgr[2] = uint8_t(x * 5 + y * 3 + t * 17);
+  });
+  auto gray = PictureSource::Gray(77);
+  auto first = std::make_unique<EncoderState>();
+  auto fresh = std::make_unique<EncoderState>();
+  NoPresentation view;
+  BeginMovie(*first, {56, 48, 1, kDitherFloydSteinberg, 18});
+  for (int k = 0; k < 7; ++k) FrameTick(*first, 4, moving, view);
+  EndMovie(*first, view);
+  fresh->WhiteLevel = first->WhiteLevel;
+  for (auto* s : {first.get(), fresh.get()}) {
+    BeginMovie(*s, {56, 48, 1, kDitherNone, 18});
+    for (int k = 0; k < 4; ++k) FrameTick(*s, 4, gray, view);
+  }
+  EXPECT_EQ(std::memcmp(first->PreviewImage, fresh->PreviewImage, 56 * 48 * 3), 0);
+  EXPECT_EQ(std::memcmp(first->Subframe, fresh->Subframe, sizeof first->Subframe), 0);
+}
+
+// Writes beyond a file size limit fail part way, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_);
+  }
+
+ private:
+  rlimit saved_;
+  void (*old_)(int);
+};
+
+TEST(FrameTick, FailedWriteCutsBackToTheLastWholeRecord) {
+  auto gray = PictureSource::Gray(128);
+  Movie m({40, 40, 1, kDitherNone, 18}, gray);
+  std::vector<MovieStatus> results;
+  {
+    FileSizeLimit limit(16 + 804 + 500);  // the second record breaks off inside subframe 3
+    for (int k = 0; k < 6; ++k) {
+      if (k == 0) StartRecording(*m.s);
+      results.push_back(m.Tick());
+    }
+  }
+  const std::vector<MovieStatus> want = {MovieStatus::Ok,
+                                         MovieStatus::Ok,
+                                         MovieStatus::Ok,
+                                         MovieStatus::CannotWriteFile,
+                                         MovieStatus::CannotWriteFile,
+                                         MovieStatus::CannotWriteFile};
+  EXPECT_EQ(results, want);
+  EXPECT_EQ(m.s->Writer.BytesWritten, 804);
+  EXPECT_EQ(m.file.Bytes().size(), 16u + 804u);
+  m.Stop();
+  EXPECT_EQ(m.file.Bytes().size(), 16u + 804u);
+  EXPECT_EQ(m.view.last, "6 frames, 0 kbytes");
+}
+
+TEST(FrameTick, DeviceThatRefusesEveryWrite) {
+  auto s = std::make_unique<EncoderState>();
+  ASSERT_EQ(CreateMovieFile(s->Writer, "/dev/full"), MovieStatus::Ok);
+  EXPECT_EQ(WriteMovieHeader(s->Writer, 40, 40, 18), MovieStatus::CannotWriteFile);
+  CloseMovieFile(s->Writer);
+
+  ASSERT_EQ(CreateMovieFile(s->Writer, "/dev/full"), MovieStatus::Ok);
+  auto gray = PictureSource::Gray(10);
+  NoPresentation view;
+  BeginMovie(*s, {40, 40, 1, kDitherNone, 18});
+  StartRecording(*s);
+  EXPECT_EQ(FrameTick(*s, 0, gray, view), MovieStatus::CannotWriteFile);
+  EXPECT_EQ(s->Writer.BytesWritten, 0);
+  EndMovie(*s, view);
+  EXPECT_EQ(s->Writer.Handle, -1);
+}
+
+}  // namespace
+}  // namespace brisklet
