@@ -1,0 +1,181 @@
+// brisklet-convert as a user runs it: options, messages, exit status and the bytes it writes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              std::streamsize(bytes.size()));
+}
+
+struct RunResult {
+  int status;
+  std::string err;
+};
+
+// Runs the converter with args (a shell word list), capturing standard error.
+RunResult Convert(const std::string& args) {
+  const std::string errFile = std::string(TEST_TMP) + "/stderr.txt";
+  const std::string command = std::string(BRISKLET_CONVERT) + " " + args + " 2>" + errFile;
+  const int raw = std::system(command.c_str());
+  std::ifstream in(errFile);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
+}
+
+std::string Tmp(const std::string& name) { return std::string(TEST_TMP) + "/" + name; }
+std::string Data(const std::string& name) { return std::string(TEST_DATA) + "/convert/" + name; }
+
+// Frames of uniform gray, w by h screen pixels each.
+std::vector<uint8_t> GrayFrames(int frames, int w, int h, uint8_t g) {
+  return std::vector<uint8_t>(size_t(frames) * w * h * 3, g);
+}
+
+class ConvertTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out = Tmp(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".mvi"));
+    std::remove(out.c_str());
+  }
+  std::string out;
+};
+
+TEST_F(ConvertTest, GrayScreenGivesTheKnownRecords) {
+  WriteBytes(Tmp("gray.raw"), GrayFrames(4, 40, 40, 128));
+  const RunResult r = Convert("--raw --width 40 --height 40 --dither none " + Tmp("gray.raw") + " " + out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "4 frames, 1 kbytes\n");
+  const auto bytes = ReadBytes(out);
+  ASSERT_EQ(bytes.size(), 16u + 2 * 804u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16),
+            (std::vector<uint8_t>{'B', 'R', 'K', 1, 40, 40, 18, 0, 0, 16, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(bytes[16 + 4 + 200], 0xAA);  // subframe 2, row 0: level 5
+}
+
+TEST_F(ConvertTest, StandardInputAndPaused) {
+  WriteBytes(Tmp("gray.raw"), GrayFrames(6, 40, 40, 10));
+  RunResult r = Convert("--raw --width 40 --height 40 --paused - " + out + " < " + Tmp("gray.raw"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(out).size(), 16u);
+  EXPECT_EQ(r.err, "0 frames, 0 kbytes\n");
+}
+
+// The design's first record of a still screen is whole; the rest are the 8 by 2 corner.
+TEST_F(ConvertTest, StillScreenAtACompressionLevel) {
+  WriteBytes(Tmp("still.raw"), GrayFrames(10, 96 * 2, 72 * 2, 77));
+  const RunResult r = Convert("--raw --zoom 50 --compression 1 " + Tmp("still.raw") + " " + out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(out).size(), 16u + (4 + 4 * 12 * 72) + 12 * 4);
+}
+
+// The golden movies: twelve frames of moving content through every dither
+// method with a scripted session (bars moved, compression changed, a pause
+// and a resume). Any change to what the encoder writes shows up here.
+TEST_F(ConvertTest, GoldenMovies) {
+  const char* methods[] = {"none", "ordered", "floyd-steinberg"};
+  for (const char* method : methods) {
+    const RunResult r = Convert(std::string("--raw --width 40 --height 40 --compression 6 --dither ") +
+                          method + " --events " + Data("session.events") + " " +
+                          Data("moving.raw") + " " + out + " -y");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(out), ReadBytes(Data(std::string("moving-") + method + ".mvi")))
+        << method << ": the movie differs from its golden file";
+  }
+}
+
+TEST_F(ConvertTest, ExistingOutputIsLeftAloneWithoutY) {
+  WriteBytes(Tmp("gray.raw"), GrayFrames(2, 40, 40, 1));
+  WriteBytes(out, {1, 2, 3});
+  RunResult r = Convert("--raw --width 40 --height 40 " + Tmp("gray.raw") + " " + out);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("exists"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{1, 2, 3}));
+  r = Convert("--raw --width 40 --height 40 -y " + Tmp("gray.raw") + " " + out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(out).size(), 16u + 804u);
+}
+
+// Whole frames before a cut are kept: five frames and a bit make two records
+// (the fifth frame's pair is unfinished, so cut off at Stop).
+TEST_F(ConvertTest, InputCutInsideAFrame) {
+  auto frames = GrayFrames(5, 40, 40, 200);
+  frames.resize(frames.size() + 1000, 200);
+  WriteBytes(Tmp("cut.raw"), frames);
+  const RunResult r = Convert("--raw --width 40 --height 40 " + Tmp("cut.raw") + " " + out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("1000 bytes left over"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(out).size(), 16u + 2 * 804u);
+}
+
+TEST_F(ConvertTest, DeviceThatRefusesWrites) {
+  WriteBytes(Tmp("gray.raw"), GrayFrames(2, 40, 40, 1));
+  const RunResult r = Convert("--raw --width 40 --height 40 -y " + Tmp("gray.raw") + " /dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Cannot write file"), std::string::npos) << r.err;
+}
+
+TEST_F(ConvertTest, EventsStopEndsTheMovie) {
+  WriteBytes(Tmp("gray.raw"), GrayFrames(8, 40, 40, 60));
+  WriteBytes(Tmp("stop.events"), {'2', ' ', 's', 't', 'o', 'p', '\n'});
+  const RunResult r = Convert("--raw --width 40 --height 40 --events " + Tmp("stop.events") + " " +
+                        Tmp("gray.raw") + " " + out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(out).size(), 16u + 804u);
+  EXPECT_EQ(r.err, "2 frames, 0 kbytes\n");
+}
+
+struct BadCase {
+  const char* args;
+  const char* message;  // part of the one-line message
+  int status;
+};
+
+class BadInputTest : public ConvertTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInputTest, ClearMessageAndNoMovie) {
+  const BadCase c = GetParam();
+  WriteBytes(Tmp("one.raw"), GrayFrames(1, 96, 72, 1));
+  WriteBytes(Tmp("bad.events"), {'0', ' ', 'r', 'e', 'c', 'o', 'r', 'd', '\n',
+                                 '3', ' ', 'c', 't', 'h', ' ', '2', '0', '0', '\n'});
+  std::string args = c.args;
+  for (auto [key, value] : {std::pair<std::string, std::string>{"RAW", Tmp("one.raw")},
+                            {"EVENTS", Tmp("bad.events")}, {"OUT", out}}) {
+    for (size_t at; (at = args.find(key)) != std::string::npos;) args.replace(at, key.size(), value);
+  }
+  const RunResult r = Convert(args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(access(out.c_str(), F_OK), 0) << "no movie is made";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputTest,
+    ::testing::Values(BadCase{"--raw --width 41 RAW OUT", "--width must be 40 to 96 in steps of 8", 2},
+                      BadCase{"--raw --height 82 RAW OUT", "--height must be 40 to 80", 2},
+                      BadCase{"--raw --zoom 75 RAW OUT", "--zoom must be 100 or 50", 2},
+                      BadCase{"--raw --dither fancy RAW OUT", "--dither must be", 2},
+                      BadCase{"--raw --compression 129 RAW OUT", "--compression must be 0 to 128", 2},
+                      BadCase{"--raw --brightness -1 RAW OUT", "--brightness must be 0 to 1024", 2},
+                      BadCase{"--raw --contrast x RAW OUT", "--contrast must be 0 to 1024", 2},
+                      BadCase{"--raw --bogus RAW OUT", "unknown option '--bogus'", 2},
+                      BadCase{"--raw RAW", "missing OUTPUT", 2},
+                      BadCase{"--raw --width", "--width needs a value", 2},
+                      BadCase{"--raw --events EVENTS RAW OUT", "line 2: cth must be 0 to 128", 2},
+                      BadCase{"--raw --events /nonexistent RAW OUT", "cannot open events file", 2},
+                      BadCase{"--raw /nonexistent/in.raw OUT", "cannot open /nonexistent/in.raw", 1},
+                      BadCase{"--raw RAW /nonexistent/dir/out.mvi", "Cannot create file", 1}));
+
+}  // namespace

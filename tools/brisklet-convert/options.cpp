@@ -1,0 +1,157 @@
+#include "tools/brisklet-convert/options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace brisklet {
+
+const char* const kConvertUsage =
+    "Usage: brisklet-convert --raw [options] INPUT OUTPUT.mvi\n"
+    "Turns pictures into a movie for the Siemens SL45i.\n"
+    "\n"
+    "INPUT holds raw frames back to back, each W*z by H*z pixels of three bytes\n"
+    "(blue, green, red), rows from the top; '-' reads standard input. Each frame\n"
+    "is one 63 ms tick; two ticks make one record of the movie.\n"
+    "\n"
+    "  --raw                    INPUT is raw frames\n"
+    "  --width N                movie width, 40 to 96 in steps of 8 (default 96)\n"
+    "  --height N               movie height, 40 to 80 in steps of 4 (default 72)\n"
+    "  --zoom 100|50            screen pixels per movie pixel: 100 one, 50 two by two (default 100)\n"
+    "  --dither none|ordered|floyd-steinberg   (default floyd-steinberg)\n"
+    "  --compression N          0 to 128: how large a change must be to be sent (default 0)\n"
+    "  --brightness N           the Brightness bar, 0 to 1024 (moved once before the first tick)\n"
+    "  --contrast N             the Contrast bar, 0 to 1024 (the other bar stands at 512)\n"
+    "  --paused                 start paused instead of recording\n"
+    "  --events FILE            script the session: lines 'TICK ACTION [VALUE]', applied before\n"
+    "                           the 0-based TICK; actions record, pause, stop, bright N,\n"
+    "                           contr N, cth N\n"
+    "  -y                       overwrite OUTPUT if it exists\n"
+    "  --help, --version\n";
+
+namespace {
+
+bool ParseInt(std::string_view text, int32_t& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// "--name value" or "--name=value"; advances i past what it used.
+bool TakeValue(int argc, char** argv, int& i, std::string_view name, std::string& value,
+               std::string& error) {
+  std::string_view arg = argv[i];
+  if (arg.size() > name.size() && arg[name.size()] == '=') {
+    value = std::string(arg.substr(name.size() + 1));
+    return true;
+  }
+  if (i + 1 >= argc) {
+    error = std::string(name) + " needs a value";
+    return false;
+  }
+  value = argv[++i];
+  return true;
+}
+
+bool IntInRange(const std::string& name, const std::string& text, int32_t low, int32_t high,
+                int32_t step, int32_t& value, std::string& error) {
+  int32_t v = 0;
+  if (!ParseInt(text, v) || v < low || v > high || (v - low) % step != 0) {
+    error = name + " must be " + std::to_string(low) + " to " + std::to_string(high) +
+            (step > 1 ? " in steps of " + std::to_string(step) : "") + ", not '" + text + "'";
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& error) {
+  std::string positional[2];
+  int positionals = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto is = [&](std::string_view name) {
+      return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                             arg[name.size()] == '=');
+    };
+    std::string value;
+    int32_t n = 0;
+    if (arg == "--help" || arg == "-h") {
+      o.Help = true;
+    } else if (arg == "--version") {
+      o.Version = true;
+    } else if (arg == "--raw") {
+      o.Raw = true;
+    } else if (arg == "--paused") {
+      o.Paused = true;
+    } else if (arg == "-y") {
+      o.Overwrite = true;
+    } else if (is("--width")) {
+      if (!TakeValue(argc, argv, i, "--width", value, error) ||
+          !IntInRange("--width", value, 40, 96, 8, o.Params.W, error))
+        return false;
+    } else if (is("--height")) {
+      if (!TakeValue(argc, argv, i, "--height", value, error) ||
+          !IntInRange("--height", value, 40, 80, 4, o.Params.H, error))
+        return false;
+    } else if (is("--zoom")) {
+      if (!TakeValue(argc, argv, i, "--zoom", value, error)) return false;
+      if (value == "100" || value == "100%") {
+        o.Params.ZoomFactor = 1;
+      } else if (value == "50" || value == "50%") {
+        o.Params.ZoomFactor = 2;
+      } else {
+        error = "--zoom must be 100 or 50, not '" + value + "'";
+        return false;
+      }
+    } else if (is("--dither")) {
+      if (!TakeValue(argc, argv, i, "--dither", value, error)) return false;
+      if (value == "none") {
+        o.Params.DitherMethod = kDitherNone;
+      } else if (value == "ordered") {
+        o.Params.DitherMethod = kDitherOrdered;
+      } else if (value == "floyd-steinberg") {
+        o.Params.DitherMethod = kDitherFloydSteinberg;
+      } else {
+        error = "--dither must be none, ordered or floyd-steinberg, not '" + value + "'";
+        return false;
+      }
+    } else if (is("--compression")) {
+      if (!TakeValue(argc, argv, i, "--compression", value, error) ||
+          !IntInRange("--compression", value, 0, 128, 1, o.Compression, error))
+        return false;
+    } else if (is("--brightness")) {
+      if (!TakeValue(argc, argv, i, "--brightness", value, error) ||
+          !IntInRange("--brightness", value, 0, 1024, 1, n, error))
+        return false;
+      o.Brightness = n;
+    } else if (is("--contrast")) {
+      if (!TakeValue(argc, argv, i, "--contrast", value, error) ||
+          !IntInRange("--contrast", value, 0, 1024, 1, n, error))
+        return false;
+      o.Contrast = n;
+    } else if (is("--events")) {
+      if (!TakeValue(argc, argv, i, "--events", o.EventsFile, error)) return false;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option '" + std::string(arg) + "'";
+      return false;
+    } else if (positionals < 2) {
+      positional[positionals++] = std::string(arg);
+    } else {
+      error = "too many arguments: '" + std::string(arg) + "'";
+      return false;
+    }
+  }
+  if (o.Help || o.Version) return true;
+  if (positionals < 2) {
+    error = positionals == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT";
+    return false;
+  }
+  o.Input = positional[0];
+  o.Output = positional[1];
+  return true;
+}
+
+}  // namespace brisklet

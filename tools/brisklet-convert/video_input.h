@@ -1,0 +1,72 @@
+// Pictures for brisklet-convert from a video file, read through FFmpeg's
+// libraries: the picture of tick k is the frame a player shows at
+// start + k x 63 ms of the video's own time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/brisklet-convert/frame_input.h"
+#include "tools/brisklet-convert/video_fit.h"
+
+namespace brisklet {
+
+// One tick of the movie lasts 63 ms (FrameDelayCode 18 x 7 / 2).
+constexpr int64_t kTickMicroseconds = 63000;
+
+struct VideoInputOptions {
+  std::string Path;
+  int Width = 192;                    // the grab in screen pixels: W x z ...
+  int Height = 160;                   // ... by H x z
+  FitMode Fit = FitMode::Pad;
+  int64_t StartMicroseconds = 0;      // video time of the first tick
+  int64_t DurationMicroseconds = -1;  // ticks stop this long after the start; -1: at the end
+};
+
+// A time as seconds ("12.5", "90") or as "mm:ss" or "hh:mm:ss" with an
+// optional fraction ("01:02:03.25"), in microseconds; nullopt if the text is
+// no such time.
+std::optional<int64_t> ParseTimeSpec(std::string_view text);
+
+// What the reading did, for the tests and the benchmark.
+struct VideoInputStats {
+  int64_t PacketsRead = 0;         // packets of the video stream from the file
+  int64_t PacketsDropped = 0;      // never decoded: frames of an intra-only codec no tick shows
+  int64_t PacketsNonRefSkip = 0;   // sent with leave to skip them if nothing refers to them
+  int64_t FramesDecoded = 0;
+  int64_t FramesScaled = 0;        // frames some tick showed
+  int64_t DamagedPackets = 0;
+  int Lowres = 0;                  // the decoder's size reduction: pictures 2^Lowres smaller
+};
+
+class VideoFrameInput final : public FrameInput {
+ public:
+  struct State;
+  explicit VideoFrameInput(std::unique_ptr<State> state);
+  ~VideoFrameInput() override;
+
+  // The picture of the next tick, scaled and fitted into frameBytes =
+  // Width x Height x 3 bytes. End after the last frame has been shown for its
+  // duration, or once the ticks reach start + duration.
+  FrameRead ReadFrame(uint8_t* buffer, size_t frameBytes) override;
+  std::string Problem() const override;
+  // From the video's duration as the file states it; -1 if it states none.
+  int64_t ExpectedFrames() const override;
+
+  const VideoInputStats& Stats() const;
+  // "h264 1920x1080, 25 fps, 20.00 s" for messages.
+  std::string Description() const;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Opens the file and its best video stream and readies the decoder. On
+// failure returns null and says why in error, naming the file.
+std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& options,
+                                                std::string& error);
+
+}  // namespace brisklet
