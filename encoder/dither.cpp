@@ -57,35 +57,53 @@ void DitherOrdered(EncoderState& s, int32_t W, int32_t H) {
   }
 }
 
+// LevelTable[(v + T) / 73] for every sum of a value and a temporal term,
+// -47..1068, offset by 47; a negative sum truncates to index 0.
+struct SumLevelLookup {
+  static constexpr int32_t kOffset = 47;
+  int32_t Level[1020 + 48 + kOffset + 1];
+  constexpr SumLevelLookup() : Level() {
+    for (int32_t sum = -kOffset; sum <= 1020 + 48; ++sum) Level[sum + kOffset] = LevelTable[sum / 73];
+  }
+};
+constexpr SumLevelLookup kSumLevel;
+
 // Besides the spatial error, each pixel keeps a temporal term from one tick to
 // the next that holds it at the level it had, so that a value hovering at the
 // border between two levels does not flicker.
+//
+// The share for the right neighbour is carried to the next pixel in a
+// register as well as stored, since it is what the next pixel waits for.
 void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
-  auto& diff = s.DiffusionErrorPlane;
-  auto& temporal = s.TemporalErrorPlane;
   for (int32_t i = 0; i < H; ++i) {
     const int32_t* shown = s.ShownPlane[i];
+    int32_t* here = s.DiffusionErrorPlane[i];       // this row: read, and the s7 shares
+    int32_t* below = s.DiffusionErrorPlane[i + 1];  // next row: s1 assigned, s5 and s3 added
+    int32_t* temporal = s.TemporalErrorPlane[i];
     uint8_t* levels = s.GrayLevelIndex[i];
+    // What the rows above left in this pixel's cell, and s7 of the pixel to its left.
+    int32_t fromAbove = here[0], carry = 0;
     for (int32_t j = 0; j < W; ++j) {
-      const int32_t v = Clamp(shown[j] + diff[i][j]);
-      // A negative sum truncates to index 0.
-      const int32_t L = LevelTable[(v + temporal[i][j]) / 73];
+      const int32_t v = Clamp(shown[j] + fromAbove + carry);
+      const int32_t L = kSumLevel.Level[v + temporal[j] + SumLevelLookup::kOffset];
       levels[j] = static_cast<uint8_t>(L / kGrayLevelStep);
       const int32_t e = v - L;  // against v, without the temporal term
-      temporal[i][j] = (4 * L - 4 * v) / 10;
+      temporal[j] = (4 * L - 4 * v) / 10;
       // Arithmetic shifts floor; s1 takes the rest so the shares add up to e.
       const int32_t s7 = (7 * e) >> 4, s5 = (5 * e) >> 4, s3 = (3 * e) >> 4;
       const int32_t s1 = e - s7 - s5 - s3;
-      // Each cell is assigned before it is added to, so no clearing between
-      // ticks is needed; shares into column W and row H are never read.
-      if (i == 0) diff[i][j + 1] = 0;
-      diff[i][j + 1] += s7;
-      diff[i + 1][j + 1] = s1;
+      // Row 0 starts each cell right of [0][0] from zero; below it, the row
+      // above has assigned and added to every cell before it is read. Shares
+      // into column W and row H are never read.
+      fromAbove = i == 0 ? 0 : here[j + 1];
+      here[j + 1] = fromAbove + s7;
+      carry = s7;
+      below[j + 1] = s1;
       if (j == 0) {
-        diff[i + 1][j] = s5;  // s3 falls off the left edge
+        below[j] = s5;  // s3 falls off the left edge
       } else {
-        diff[i + 1][j] += s5;
-        diff[i + 1][j - 1] += s3;
+        below[j] += s5;
+        below[j - 1] += s3;
       }
     }
   }

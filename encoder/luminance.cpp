@@ -14,12 +14,15 @@ void SampleFullSizeRow(const uint8_t* __restrict p, int32_t W, int32_t* __restri
 
 // 50%: a 2 by 2 block of screen pixels a movie pixel. The blue weight is 29, so
 // the weights add up to 255 and white comes out as 1016, as the phone's movies expect.
+// The two source rows are added byte by byte first, a loop the compiler can
+// run on whole vectors; the weighing then takes six sums a pixel instead of twelve bytes.
 void SampleHalfSizeRow(const uint8_t* __restrict top, int32_t W, int32_t* __restrict out) {
   const uint8_t* __restrict bottom = top + 6 * W;  // the next source row
-  for (int32_t j = 0; j < W; ++j, top += 6, bottom += 6) {
-    const int32_t sumB = top[0] + top[3] + bottom[0] + bottom[3];
-    const int32_t sumG = top[1] + top[4] + bottom[1] + bottom[4];
-    const int32_t sumR = top[2] + top[5] + bottom[2] + bottom[5];
+  uint16_t pairs[6 * kMaxWidth];
+  for (int32_t k = 0; k < 6 * W; ++k) pairs[k] = static_cast<uint16_t>(top[k] + bottom[k]);
+  const uint16_t* p = pairs;
+  for (int32_t j = 0; j < W; ++j, p += 6) {
+    const int32_t sumB = p[0] + p[3], sumG = p[1] + p[4], sumR = p[2] + p[5];
     out[j] = (29 * sumB + 150 * sumG + 76 * sumR) >> 8;
   }
 }
