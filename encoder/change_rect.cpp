@@ -89,14 +89,16 @@ void FindChangeRect(EncoderState& s, int32_t T) {
   for (int32_t& v : sums.Row) v = kNotSummed;
 
   int32_t left, right;
-  FindSpan(W / 8, 8, T * H, [&](int32_t b) { return ColumnBandSum(s, sums, b); }, left, right);
+  FindSpan(
+      W / 8, 8, T * H, [&](int32_t b) { return ColumnBandSum(s, sums, b); }, left, right);
   int32_t width = right - left;
   if (width < 8) width = 8;  // nothing counted: the last band, or the one before it
 
   // A wide rectangle needs that much more change in a row band to count.
   int32_t top, bottom;
-  FindSpan(H / 2, 2, T * width / 4,
-           [&](int32_t r) { return RowBandSum(s, sums, r, left, width); }, top, bottom);
+  FindSpan(
+      H / 2, 2, T * width / 4, [&](int32_t r) { return RowBandSum(s, sums, r, left, width); }, top,
+      bottom);
   int32_t height = bottom - top;
   if (height < 2) height = 2;
 

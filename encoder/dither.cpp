@@ -26,7 +26,8 @@ struct LevelLookup {
     for (int32_t v = 0; v <= 1020; ++v) {
       None[v] = static_cast<uint8_t>(LevelTable[v / 73] / kGrayLevelStep);
       for (int32_t M = 0; M < 9; ++M)
-        Ordered[M][v] = static_cast<uint8_t>(OrderedLevelTable[(v + 15 * M) / 136] / kGrayLevelStep);
+        Ordered[M][v] =
+            static_cast<uint8_t>(OrderedLevelTable[(v + 15 * M) / 136] / kGrayLevelStep);
     }
   }
 };
@@ -63,7 +64,8 @@ struct SumLevelLookup {
   static constexpr int32_t kOffset = 47;
   int32_t Level[1020 + 48 + kOffset + 1];
   constexpr SumLevelLookup() : Level() {
-    for (int32_t sum = -kOffset; sum <= 1020 + 48; ++sum) Level[sum + kOffset] = LevelTable[sum / 73];
+    for (int32_t sum = -kOffset; sum <= 1020 + 48; ++sum)
+      Level[sum + kOffset] = LevelTable[sum / 73];
   }
 };
 constexpr SumLevelLookup kSumLevel;
@@ -122,9 +124,15 @@ void FillPreviewImage(EncoderState& s, int32_t W, int32_t H) {
 void DitherPicture(EncoderState& s) {
   const int32_t W = s.Params.W, H = s.Params.H;
   switch (s.Params.DitherMethod) {
-    case kDitherNone: DitherNone(s, W, H); break;
-    case kDitherOrdered: DitherOrdered(s, W, H); break;
-    default: DitherFloydSteinberg(s, W, H); break;
+    case kDitherNone:
+      DitherNone(s, W, H);
+      break;
+    case kDitherOrdered:
+      DitherOrdered(s, W, H);
+      break;
+    default:
+      DitherFloydSteinberg(s, W, H);
+      break;
   }
   FillPreviewImage(s, W, H);
 }

@@ -19,15 +19,15 @@ constexpr int kMaxWidth = 96;
 constexpr int kMaxHeight = 80;
 constexpr int kCaptureBufferSize = 100000;  // 192 x 160 x 3 at 50% zoom is the largest grab
 constexpr int kHistogramSize = 1024;
-constexpr int kPreviewImageSize = 25000;    // 96 x 80 x 3
-constexpr int kSubframeBufferSize = 1100;   // a whole 96 x 80 bitmap takes 960
+constexpr int kPreviewImageSize = 25000;   // 96 x 80 x 3
+constexpr int kSubframeBufferSize = 1100;  // a whole 96 x 80 bitmap takes 960
 
 enum DitherMethodId : int32_t { kDitherNone = 0, kDitherOrdered = 1, kDitherFloydSteinberg = 2 };
 
 struct MovieParams {
-  int32_t W = 96;               // movie width: 40..96, a multiple of 8
-  int32_t H = 72;               // movie height: 40..80, a multiple of 4
-  int32_t ZoomFactor = 1;       // screen pixels per movie pixel along each axis: 1 "100%", 2 "50%"
+  int32_t W = 96;          // movie width: 40..96, a multiple of 8
+  int32_t H = 72;          // movie height: 40..80, a multiple of 4
+  int32_t ZoomFactor = 1;  // screen pixels per movie pixel along each axis: 1 "100%", 2 "50%"
   int32_t DitherMethod = kDitherFloydSteinberg;
   int32_t FrameDelayCode = 18;  // a tick lasts FrameDelayCode * 7 / 2 = 63 ms
 };
@@ -38,31 +38,33 @@ struct Rect {
 };
 
 // About 700 KB: four planes of 34.8 KB, the 100 KB grab, the 25 KB preview, and small change.
+// clang-format off
 struct EncoderState {
-  MovieParams Params;                                   // fixed from BeginMovie to the next
-  uint8_t CaptureBuffer[kCaptureBufferSize];            // latest grab: W*z by H*z pixels, B G R, rows from the top
-  int32_t LumaHistogram[kHistogramSize];                // pixels of the latest grab per raw luminance
-  LumaPlane CurrentPlane;                               // latest grab, normalised to 0..1020
-  LumaPlane ShownPlane;                                 // the picture as the phone has been sent it
-  LumaPlane DiffusionErrorPlane;                        // Floyd-Steinberg error within one pass
-  LumaPlane TemporalErrorPlane;                         // Floyd-Steinberg term carried from tick to tick
-  int32_t WhiteLevel = 9999;                            // adaptive white point; the first tick replaces 9999
-  int32_t BrightnessOffset = 0;                         // from the bars, once one has moved
-  int32_t ContrastDivisor = 1024;                       // from the bars, once one has moved
-  int32_t ExposureMap[1021];                            // raw value -> normalised, for the settings below
-  int32_t ExposureMapKey[3] = {-1, -1, -1};             // WhiteLevel, BrightnessOffset, ContrastDivisor of the map
-  Rect ChangeRect;                                      // what the current pair writes
-  uint8_t GrayLevelIndex[kMaxHeight][kMaxWidth];        // level 0..7 of each pixel, [row][column], from the last pass
-  uint8_t Subframe[4][kSubframeBufferSize];             // the pair's four bitmaps
-  uint8_t PreviewImage[kPreviewImageSize];              // dithered picture: W by H, three equal bytes a pixel
-  int32_t Phase = 0;                                    // 0 at the first tick of a pair, 1 at the second
-  int32_t PairCount = 0;                                // pairs since New or Record; 1 means the whole picture
-  int32_t TickCount = 0;                                // ticks since the program started, never reset
-  int32_t RecordedTickCount = 0;                        // ticks that saw recording requested, since New
-  bool RecordRequested = false;                         // Record pressed and not yet Pause or Stop
-  bool RecordLatched = false;                           // RecordRequested as taken at the pair's first tick
-  MovieWriter Writer;                                   // the movie file and its byte count
+  MovieParams Params;                         // fixed from BeginMovie to the next
+  uint8_t CaptureBuffer[kCaptureBufferSize];  // latest grab: W*z by H*z of B G R, top row first
+  int32_t LumaHistogram[kHistogramSize];      // pixels of the latest grab per raw luminance
+  LumaPlane CurrentPlane;                     // latest grab, normalised to 0..1020
+  LumaPlane ShownPlane;                       // the picture as the phone has been sent it
+  LumaPlane DiffusionErrorPlane;              // Floyd-Steinberg error within one pass
+  LumaPlane TemporalErrorPlane;               // Floyd-Steinberg term carried between ticks
+  int32_t WhiteLevel = 9999;                  // adaptive white point; the first tick replaces it
+  int32_t BrightnessOffset = 0;               // from the bars, once one has moved
+  int32_t ContrastDivisor = 1024;             // from the bars, once one has moved
+  int32_t ExposureMap[1021];                  // raw value -> normalised, for the key below
+  int32_t ExposureMapKey[3] = {-1, -1, -1};   // WhiteLevel, BrightnessOffset, ContrastDivisor
+  Rect ChangeRect;                            // what the current pair writes
+  uint8_t GrayLevelIndex[kMaxHeight][kMaxWidth];  // level 0..7 a pixel, [row][column]
+  uint8_t Subframe[4][kSubframeBufferSize];   // the pair's four bitmaps
+  uint8_t PreviewImage[kPreviewImageSize];    // dithered picture: W by H, three equal bytes a pixel
+  int32_t Phase = 0;                          // 0 at the first tick of a pair, 1 at the second
+  int32_t PairCount = 0;                      // pairs since New or Record; 1: the whole picture
+  int32_t TickCount = 0;                      // ticks since the program started, never reset
+  int32_t RecordedTickCount = 0;              // ticks that saw recording requested, since New
+  bool RecordRequested = false;               // Record pressed and not yet Pause or Stop
+  bool RecordLatched = false;                 // RecordRequested as taken at the pair's first tick
+  MovieWriter Writer;                         // the movie file and its byte count
 };
+// clang-format on
 
 // Fills CaptureBuffer with the W*z by H*z pixels to encode at this tick.
 class FrameSource {

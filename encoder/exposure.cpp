@@ -30,7 +30,8 @@ void UpdateExposureMap(EncoderState& s) {
   if (key[0] == s.WhiteLevel && key[1] == s.BrightnessOffset && key[2] == s.ContrastDivisor) return;
   for (int32_t v = 0; v <= kWhite; ++v) {
     const int32_t q = (kWhite * v) / s.WhiteLevel;
-    int32_t m = ((q - s.BrightnessOffset) * 1024) / s.ContrastDivisor;  // may be negative: truncates
+    int32_t m =
+        ((q - s.BrightnessOffset) * 1024) / s.ContrastDivisor;  // may be negative: truncates
     if (m < 0) m = 0;
     if (m > kWhite) m = kWhite;
     s.ExposureMap[v] = m;

@@ -33,8 +33,8 @@ struct PatternBytes {
       for (int sub = 0; sub < 4; ++sub)
         for (int rowParity = 0; rowParity < 2; ++rowParity) {
           const auto& bits = SubframePatternTable[level][sub];
-          Byte[level][sub][rowParity] = static_cast<uint8_t>((bits[rowParity] ? 0xAA : 0) |
-                                                             (bits[1 - rowParity] ? 0x55 : 0));
+          Byte[level][sub][rowParity] =
+              static_cast<uint8_t>((bits[rowParity] ? 0xAA : 0) | (bits[1 - rowParity] ? 0x55 : 0));
         }
   }
 };

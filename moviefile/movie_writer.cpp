@@ -1,10 +1,11 @@
 #include "moviefile/movie_writer.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "moviefile/movie_format.h"
 
@@ -12,9 +13,12 @@ namespace brisklet {
 
 const char* to_string(MovieStatus status) {
   switch (status) {
-    case MovieStatus::Ok: return "OK";
-    case MovieStatus::CannotCreateFile: return "Cannot create file";
-    case MovieStatus::CannotWriteFile: return "Cannot write file";
+    case MovieStatus::Ok:
+      return "OK";
+    case MovieStatus::CannotCreateFile:
+      return "Cannot create file";
+    case MovieStatus::CannotWriteFile:
+      return "Cannot write file";
   }
   return "Unknown movie file status";
 }

@@ -18,8 +18,8 @@ std::unique_ptr<EncoderState> FlatPicture(int32_t W, int32_t H, int32_t dither, 
 }
 
 TEST(DitherNone, RoundsToTheNearestLevelHalfwayUp) {
-  const std::pair<int32_t, int32_t> cases[] = {{72, 0},   {73, 146},  {218, 146}, {219, 292},
-                                              {948, 876}, {949, 1022}, {1020, 1022}};
+  const std::pair<int32_t, int32_t> cases[] = {{72, 0},    {73, 146},   {218, 146},  {219, 292},
+                                               {948, 876}, {949, 1022}, {1020, 1022}};
   for (auto [v, level] : cases) {
     auto s = FlatPicture(40, 40, kDitherNone, v);
     DitherPicture(*s);
@@ -34,7 +34,8 @@ TEST(DitherOrdered, RepeatsTheMatrixEveryThreeRowsAndColumns) {
     auto s = FlatPicture(48, 44, kDitherOrdered, v);
     DitherPicture(*s);
     for (int i = 0; i < 44; ++i)
-      for (int j = 0; j < 48; ++j) ASSERT_EQ(Level(*s, j, i), (*want)[i % 3][j % 3]) << j << "," << i;
+      for (int j = 0; j < 48; ++j)
+        ASSERT_EQ(Level(*s, j, i), (*want)[i % 3][j % 3]) << j << "," << i;
   }
   auto black = FlatPicture(40, 40, kDitherOrdered, 0);
   auto white = FlatPicture(40, 40, kDitherOrdered, 1020);

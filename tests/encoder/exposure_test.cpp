@@ -9,7 +9,8 @@ using testing::NewState;
 
 struct WhiteCase {
   int32_t W, H;
-  int32_t brightCount, brightValue, restValue;  // brightCount pixels of brightValue, the rest restValue
+  int32_t brightCount, brightValue,
+      restValue;  // brightCount pixels of brightValue, the rest restValue
   int32_t startWhiteLevel;
   int32_t whiteLevel;
 };
@@ -27,16 +28,17 @@ TEST_P(EstimateWhiteLevelTest, TakesTheBrightestTwoPercent) {
   EXPECT_EQ(s->WhiteLevel, c.whiteLevel);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Histograms, EstimateWhiteLevelTest,
-    ::testing::Values(WhiteCase{40, 40, 0, 0, 0, 9999, 515}, WhiteCase{40, 40, 0, 0, 512, 9999, 765},
-                      WhiteCase{40, 40, 0, 0, 100, 9999, 559},
-                      WhiteCase{96, 80, 0, 0, 1020, 9999, 1019},
-                      WhiteCase{96, 80, 0, 0, 1016, 9999, 1017},
-                      WhiteCase{40, 40, 31, 900, 300, 9999, 659},
-                      WhiteCase{40, 40, 32, 900, 300, 9999, 959},
-                      // The white level moves only by more than 64.
-                      WhiteCase{40, 40, 0, 0, 512, 829, 829}, WhiteCase{40, 40, 0, 0, 512, 830, 765}));
+INSTANTIATE_TEST_SUITE_P(Histograms, EstimateWhiteLevelTest,
+                         ::testing::Values(WhiteCase{40, 40, 0, 0, 0, 9999, 515},
+                                           WhiteCase{40, 40, 0, 0, 512, 9999, 765},
+                                           WhiteCase{40, 40, 0, 0, 100, 9999, 559},
+                                           WhiteCase{96, 80, 0, 0, 1020, 9999, 1019},
+                                           WhiteCase{96, 80, 0, 0, 1016, 9999, 1017},
+                                           WhiteCase{40, 40, 31, 900, 300, 9999, 659},
+                                           WhiteCase{40, 40, 32, 900, 300, 9999, 959},
+                                           // The white level moves only by more than 64.
+                                           WhiteCase{40, 40, 0, 0, 512, 829, 829},
+                                           WhiteCase{40, 40, 0, 0, 512, 830, 765}));
 
 struct ExposureCase {
   int32_t whiteLevel, brightnessOffset, contrastDivisor;
@@ -62,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExposureCase{765, 0, 1024, 512, 682}, ExposureCase{1019, 0, 1024, 1020, 1020},
                       ExposureCase{1017, 0, 1024, 1016, 1018}, ExposureCase{765, -4, 1032, 0, 3},
                       ExposureCase{765, -4, 1032, 256, 342}, ExposureCase{765, -4, 1032, 512, 680},
-                      ExposureCase{765, -4, 1032, 768, 1020}, ExposureCase{765, -4, 1032, 1020, 1020},
+                      ExposureCase{765, -4, 1032, 768, 1020},
+                      ExposureCase{765, -4, 1032, 1020, 1020},
                       ExposureCase{765, -4, 1032, 500, 664}, ExposureCase{765, -4, 1032, 524, 696},
                       ExposureCase{765, -4, 1032, 100, 135}, ExposureCase{515, 1020, 8, 0, 0},
                       ExposureCase{515, 1020, 8, 256, 0}, ExposureCase{515, 1020, 8, 512, 0},
@@ -103,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Positions, BrightChangeTest,
 
 // With Bright at 512, mid-gray stays mid-gray at every contrast; Contr sets the slope.
 TEST(BrightChange, ContrastPivotsAroundMidGray) {
-  struct { int32_t contr, q, m; } cases[] = {
+  struct {
+    int32_t contr, q, m;
+  } cases[] = {
       {0, 512, 512}, {256, 512, 512}, {768, 512, 512}, {1024, 512, 512},
       {0, 0, 256},   {0, 1020, 765},  {1024, 500, 0},  {1024, 524, 1020},
   };

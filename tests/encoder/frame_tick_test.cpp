@@ -1,12 +1,12 @@
 // Whole ticks: what reaches the movie file, and when.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 #include "encoder_fixture.h"
@@ -93,15 +93,17 @@ TEST(FrameTick, GrayScreenGivesTheKnownRecord) {
 
 // What a still screen makes: one whole record, then the 8 by 2 corner.
 TEST(FrameTick, StillScreenFileSizes) {
-  struct { int32_t W, H, cth, pairs; size_t size; } cases[] = {
+  struct {
+    int32_t W, H, cth, pairs;
+    size_t size;
+  } cases[] = {
       {96, 72, 1, 5, 16 + (4 + 4 * 12 * 72) + 12 * 4},
       {40, 40, 128, 3, 16 + 804 + 12 * 2},
       {96, 80, 0, 3, 16 + 3 * 3844},
   };
   for (const auto& c : cases) {
-    auto still = PictureSource([](int, int x, int y, uint8_t bgr[3]) {
-      bgr[0] = bgr[1] = bgr[2] = uint8_t(x * 2 + y);
-    });
+    auto still = PictureSource(
+        [](int, int x, int y, uint8_t bgr[3]) { bgr[0] = bgr[1] = bgr[2] = uint8_t(x * 2 + y); });
     Movie m({c.W, c.H, 1, kDitherFloydSteinberg, 18}, still);
     m.Run("R" + std::string(2 * c.pairs, 't'), c.cth);
     m.Stop();
@@ -121,8 +123,8 @@ std::vector<int> RecordWidths(const std::vector<uint8_t>& bytes) {
 }
 
 struct LatchCase {
-  const char* script;                 // 't' tick, 'R' Record, 'P' Pause
-  std::vector<int> recordWidths;      // 40 a whole record, 8 the corner
+  const char* script;             // 't' tick, 'R' Record, 'P' Pause
+  std::vector<int> recordWidths;  // 40 a whole record, 8 the corner
   int32_t recordedTicks;
 };
 
@@ -142,13 +144,12 @@ TEST_P(RecordingLatchTest, RecordsFollowTheLatchOfEachPair) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, RecordingLatchTest,
     ::testing::Values(
-        LatchCase{"tt", {}, 0},
-        LatchCase{"Rtttttt", {40, 8, 8}, 6},
-        LatchCase{"ttRtt", {40}, 2},            // Record between pairs: that pair, whole
-        LatchCase{"tRttt", {40}, 3},            // Record inside a pair: the next pair, whole
-        LatchCase{"RtPttt", {40}, 1},           // Pause inside a recorded pair: still whole
+        LatchCase{"tt", {}, 0}, LatchCase{"Rtttttt", {40, 8, 8}, 6},
+        LatchCase{"ttRtt", {40}, 2},   // Record between pairs: that pair, whole
+        LatchCase{"tRttt", {40}, 3},   // Record inside a pair: the next pair, whole
+        LatchCase{"RtPttt", {40}, 1},  // Pause inside a recorded pair: still whole
         LatchCase{"RttttPttRtttt", {40, 8, 40, 8}, 8},  // every Record sends the whole picture
-        LatchCase{"Rttttt", {40, 8}, 5}));      // Stop inside a pair cuts the half record
+        LatchCase{"Rttttt", {40, 8}, 5}));              // Stop inside a pair cuts the half record
 
 TEST(FrameTick, StatusComesEverySixteenthTickSinceProgramStart) {
   auto gray = PictureSource::Gray(200);

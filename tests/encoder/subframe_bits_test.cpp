@@ -51,9 +51,9 @@ TEST(SetSubframeBits, CornersLandInTheFirstAndLastBit) {
   auto s = NewState(96, 80);
   std::memset(s->GrayLevelIndex, 7, sizeof s->GrayLevelIndex);
   s->ChangeRect = Rect{8, 10, 16, 4};
-  s->GrayLevelIndex[10][8] = 0;    // (left, top)
-  s->GrayLevelIndex[13][23] = 0;   // (left + width - 1, top + height - 1)
-  s->GrayLevelIndex[9][8] = 0;     // outside: sets nothing
+  s->GrayLevelIndex[10][8] = 0;   // (left, top)
+  s->GrayLevelIndex[13][23] = 0;  // (left + width - 1, top + height - 1)
+  s->GrayLevelIndex[9][8] = 0;    // outside: sets nothing
   ClearSubframeBuffers(*s);
   s->Phase = 0;
   SetSubframeBits(*s);

@@ -42,7 +42,8 @@ bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std
       return false;
     };
     SessionEvent e;
-    if (!ParseNumber(tick, e.Tick) || e.Tick < 0) return fail("'" + tick + "' is not a tick number");
+    if (!ParseNumber(tick, e.Tick) || e.Tick < 0)
+      return fail("'" + tick + "' is not a tick number");
     const auto* info = std::find_if(std::begin(kActions), std::end(kActions),
                                     [&](const ActionInfo& a) { return name == a.name; });
     if (info == std::end(kActions))

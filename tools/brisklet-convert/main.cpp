@@ -37,8 +37,7 @@ bool ReadEvents(const std::string& path, std::vector<SessionEvent>& events, std:
 int main(int argc, char** argv) {
   ConvertOptions options;
   std::string error;
-  if (!ParseConvertOptions(argc, argv, options, error))
-    return Fail(error + " (see --help)", 2);
+  if (!ParseConvertOptions(argc, argv, options, error)) return Fail(error + " (see --help)", 2);
   if (options.Help) {
     std::fputs(kConvertUsage, stdout);
     return 0;
@@ -47,7 +46,8 @@ int main(int argc, char** argv) {
     std::printf("brisklet-convert %s\n", BRISKLET_VERSION);
     return 0;
   }
-  if (!options.Raw) return Fail("reading video files is not built in; give --raw for raw frames", 2);
+  if (!options.Raw)
+    return Fail("reading video files is not built in; give --raw for raw frames", 2);
 
   std::vector<SessionEvent> events;
   if (!options.EventsFile.empty() && !ReadEvents(options.EventsFile, events, error))
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   const SessionResult result = RunSession(options, *input, events);
   if (!result.Status.empty()) std::fprintf(stderr, "%s\n", result.Status.c_str());
   if (!result.Ok) return Fail(result.Problem);
-  if (!result.Problem.empty()) std::fprintf(stderr, "brisklet-convert: %s\n", result.Problem.c_str());
+  if (!result.Problem.empty())
+    std::fprintf(stderr, "brisklet-convert: %s\n", result.Problem.c_str());
   return 0;
 }

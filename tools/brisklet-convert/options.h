@@ -10,8 +10,8 @@
 namespace brisklet {
 
 struct ConvertOptions {
-  bool Raw = false;                   // INPUT holds raw frames, not a video file
-  std::string Input;                  // "-" for standard input
+  bool Raw = false;   // INPUT holds raw frames, not a video file
+  std::string Input;  // "-" for standard input
   std::string Output;
   MovieParams Params;                 // size, zoom and dither of the movie
   int32_t Compression = 0;            // the Cth bar: 0..128

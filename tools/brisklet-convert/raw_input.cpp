@@ -1,15 +1,17 @@
 #include "tools/brisklet-convert/raw_input.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace brisklet {
 
 std::unique_ptr<RawFrameInput> RawFrameInput::Open(const std::string& path, std::string& error) {
-  if (path == "-") return std::unique_ptr<RawFrameInput>(new RawFrameInput(0, "standard input", -1));
+  if (path == "-")
+    return std::unique_ptr<RawFrameInput>(new RawFrameInput(0, "standard input", -1));
   const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info;
   if (handle < 0 || ::fstat(handle, &info) != 0) {

@@ -1,9 +1,10 @@
 #include "tools/brisklet-convert/session.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 #include "encoder/encoder.h"
 
@@ -42,7 +43,9 @@ void ApplyEvent(const SessionEvent& e, EncoderState& s, Controls& c) {
       if (c.Recording) PauseRecording(s);
       c.Recording = false;
       break;
-    case EventAction::Stop: c.Stopped = true; break;
+    case EventAction::Stop:
+      c.Stopped = true;
+      break;
     case EventAction::Bright:
       c.Bright = e.Value;
       BrightChange(s, c.Bright, c.Contr);
@@ -51,7 +54,9 @@ void ApplyEvent(const SessionEvent& e, EncoderState& s, Controls& c) {
       c.Contr = e.Value;
       BrightChange(s, c.Bright, c.Contr);
       break;
-    case EventAction::Cth: c.Cth = e.Value; break;
+    case EventAction::Cth:
+      c.Cth = e.Value;
+      break;
   }
 }
 

@@ -1,12 +1,12 @@
 // brisklet-convert as a user runs it: options, messages, exit status and the bytes it writes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -17,8 +17,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 struct RunResult {
@@ -46,7 +46,8 @@ std::vector<uint8_t> GrayFrames(int frames, int w, int h, uint8_t g) {
 class ConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    out = Tmp(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".mvi"));
+    out =
+        Tmp(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".mvi"));
     std::remove(out.c_str());
   }
   std::string out;
@@ -54,7 +55,8 @@ class ConvertTest : public ::testing::Test {
 
 TEST_F(ConvertTest, GrayScreenGivesTheKnownRecords) {
   WriteBytes(Tmp("gray.raw"), GrayFrames(4, 40, 40, 128));
-  const RunResult r = Convert("--raw --width 40 --height 40 --dither none " + Tmp("gray.raw") + " " + out);
+  const RunResult r =
+      Convert("--raw --width 40 --height 40 --dither none " + Tmp("gray.raw") + " " + out);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "4 frames, 1 kbytes\n");
   const auto bytes = ReadBytes(out);
@@ -86,9 +88,9 @@ TEST_F(ConvertTest, StillScreenAtACompressionLevel) {
 TEST_F(ConvertTest, GoldenMovies) {
   const char* methods[] = {"none", "ordered", "floyd-steinberg"};
   for (const char* method : methods) {
-    const RunResult r = Convert(std::string("--raw --width 40 --height 40 --compression 6 --dither ") +
-                          method + " --events " + Data("session.events") + " " +
-                          Data("moving.raw") + " " + out + " -y");
+    const RunResult r = Convert(
+        std::string("--raw --width 40 --height 40 --compression 6 --dither ") + method +
+        " --events " + Data("session.events") + " " + Data("moving.raw") + " " + out + " -y");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(out), ReadBytes(Data(std::string("moving-") + method + ".mvi")))
         << method << ": the movie differs from its golden file";
@@ -130,7 +132,7 @@ TEST_F(ConvertTest, EventsStopEndsTheMovie) {
   WriteBytes(Tmp("gray.raw"), GrayFrames(8, 40, 40, 60));
   WriteBytes(Tmp("stop.events"), {'2', ' ', 's', 't', 'o', 'p', '\n'});
   const RunResult r = Convert("--raw --width 40 --height 40 --events " + Tmp("stop.events") + " " +
-                        Tmp("gray.raw") + " " + out);
+                              Tmp("gray.raw") + " " + out);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(out).size(), 16u + 804u);
   EXPECT_EQ(r.err, "2 frames, 0 kbytes\n");
@@ -147,12 +149,14 @@ class BadInputTest : public ConvertTest, public ::testing::WithParamInterface<Ba
 TEST_P(BadInputTest, ClearMessageAndNoMovie) {
   const BadCase c = GetParam();
   WriteBytes(Tmp("one.raw"), GrayFrames(1, 96, 72, 1));
-  WriteBytes(Tmp("bad.events"), {'0', ' ', 'r', 'e', 'c', 'o', 'r', 'd', '\n',
-                                 '3', ' ', 'c', 't', 'h', ' ', '2', '0', '0', '\n'});
+  WriteBytes(Tmp("bad.events"), {'0', ' ', 'r', 'e', 'c', 'o', 'r', 'd', '\n', '3', ' ', 'c', 't',
+                                 'h', ' ', '2', '0', '0', '\n'});
   std::string args = c.args;
   for (auto [key, value] : {std::pair<std::string, std::string>{"RAW", Tmp("one.raw")},
-                            {"EVENTS", Tmp("bad.events")}, {"OUT", out}}) {
-    for (size_t at; (at = args.find(key)) != std::string::npos;) args.replace(at, key.size(), value);
+                            {"EVENTS", Tmp("bad.events")},
+                            {"OUT", out}}) {
+    for (size_t at; (at = args.find(key)) != std::string::npos;)
+      args.replace(at, key.size(), value);
   }
   const RunResult r = Convert(args);
   EXPECT_EQ(r.status, c.status) << r.err;
@@ -163,19 +167,20 @@ TEST_P(BadInputTest, ClearMessageAndNoMovie) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTest,
-    ::testing::Values(BadCase{"--raw --width 41 RAW OUT", "--width must be 40 to 96 in steps of 8", 2},
-                      BadCase{"--raw --height 82 RAW OUT", "--height must be 40 to 80", 2},
-                      BadCase{"--raw --zoom 75 RAW OUT", "--zoom must be 100 or 50", 2},
-                      BadCase{"--raw --dither fancy RAW OUT", "--dither must be", 2},
-                      BadCase{"--raw --compression 129 RAW OUT", "--compression must be 0 to 128", 2},
-                      BadCase{"--raw --brightness -1 RAW OUT", "--brightness must be 0 to 1024", 2},
-                      BadCase{"--raw --contrast x RAW OUT", "--contrast must be 0 to 1024", 2},
-                      BadCase{"--raw --bogus RAW OUT", "unknown option '--bogus'", 2},
-                      BadCase{"--raw RAW", "missing OUTPUT", 2},
-                      BadCase{"--raw --width", "--width needs a value", 2},
-                      BadCase{"--raw --events EVENTS RAW OUT", "line 2: cth must be 0 to 128", 2},
-                      BadCase{"--raw --events /nonexistent RAW OUT", "cannot open events file", 2},
-                      BadCase{"--raw /nonexistent/in.raw OUT", "cannot open /nonexistent/in.raw", 1},
-                      BadCase{"--raw RAW /nonexistent/dir/out.mvi", "Cannot create file", 1}));
+    ::testing::Values(
+        BadCase{"--raw --width 41 RAW OUT", "--width must be 40 to 96 in steps of 8", 2},
+        BadCase{"--raw --height 82 RAW OUT", "--height must be 40 to 80", 2},
+        BadCase{"--raw --zoom 75 RAW OUT", "--zoom must be 100 or 50", 2},
+        BadCase{"--raw --dither fancy RAW OUT", "--dither must be", 2},
+        BadCase{"--raw --compression 129 RAW OUT", "--compression must be 0 to 128", 2},
+        BadCase{"--raw --brightness -1 RAW OUT", "--brightness must be 0 to 1024", 2},
+        BadCase{"--raw --contrast x RAW OUT", "--contrast must be 0 to 1024", 2},
+        BadCase{"--raw --bogus RAW OUT", "unknown option '--bogus'", 2},
+        BadCase{"--raw RAW", "missing OUTPUT", 2},
+        BadCase{"--raw --width", "--width needs a value", 2},
+        BadCase{"--raw --events EVENTS RAW OUT", "line 2: cth must be 0 to 128", 2},
+        BadCase{"--raw --events /nonexistent RAW OUT", "cannot open events file", 2},
+        BadCase{"--raw /nonexistent/in.raw OUT", "cannot open /nonexistent/in.raw", 1},
+        BadCase{"--raw RAW /nonexistent/dir/out.mvi", "Cannot create file", 1}));
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tools/brisklet-convert/events.h"
+
+#include <gtest/gtest.h>
 
 namespace brisklet {
 namespace {
@@ -8,14 +8,15 @@ namespace {
 TEST(ParseEvents, ReadsActionsInTickOrderKeepingFileOrderWithinATick) {
   std::vector<SessionEvent> events;
   std::string error;
-  ASSERT_TRUE(ParseEvents("# a session\n\n4 pause\n0 bright 300\n0 contr 700\n6 record\n"
-                          "  9   cth 12  \n4 stop\n",
-                          events, error))
+  ASSERT_TRUE(
+      ParseEvents("# a session\n\n4 pause\n0 bright 300\n0 contr 700\n6 record\n"
+                  "  9   cth 12  \n4 stop\n",
+                  events, error))
       << error;
   ASSERT_EQ(events.size(), 6u);
-  const std::pair<int64_t, EventAction> want[] = {
-      {0, EventAction::Bright}, {0, EventAction::Contr}, {4, EventAction::Pause},
-      {4, EventAction::Stop},   {6, EventAction::Record}, {9, EventAction::Cth}};
+  const std::pair<int64_t, EventAction> want[] = {{0, EventAction::Bright}, {0, EventAction::Contr},
+                                                  {4, EventAction::Pause},  {4, EventAction::Stop},
+                                                  {6, EventAction::Record}, {9, EventAction::Cth}};
   for (size_t k = 0; k < 6; ++k) {
     EXPECT_EQ(events[k].Tick, want[k].first) << k;
     EXPECT_EQ(events[k].Action, want[k].second) << k;
