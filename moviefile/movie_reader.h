@@ -1,6 +1,11 @@
 // Reading a movie file back: the header and the records, one after another,
 // each checked as it is read. Errors are passed up with the byte offset and
 // the record number where they were found; nothing is printed here.
+//
+// The reader takes any byte string: every size is checked before a byte is
+// read, offsets are 64-bit, and the file size and the record count are capped
+// so that a hostile file cannot make it hold more than the file itself plus
+// a small view of each record.
 #pragma once
 
 #include <cstddef>
@@ -12,23 +17,31 @@ namespace brisklet {
 
 enum class ReadError {
   None,
-  CannotOpen,          // the file could not be opened or read
-  TooLarge,            // larger than any movie the reader takes (4 GiB)
-  HeaderCut,           // fewer than 16 bytes
-  BadSignature,        // bytes 0..2 are not "BRK"
-  BadHeaderByte,       // one of the fixed bytes 3, 7, 8, 9, 10..15 is wrong
-  BadWidth,            // byte 4 is not 40..96 in steps of 8
-  BadHeight,           // byte 5 is not 40..80 in steps of 4
-  BadFrameDelay,       // byte 6 is not 18
-  RectPrefixCut,       // the file ends inside a rectangle prefix
-  BadRectLeft,         // left not a multiple of 8
-  BadRectTop,          // top not even
-  BadRectWidth,        // width not a multiple of 8, or 0
-  BadRectHeight,       // height not even, or 0
-  RectOutside,         // the rectangle reaches past the picture
-  RecordCut,           // the file ends inside a record, not right after subframe 2
+  CannotOpen,           // the file could not be opened or read
+  TooLarge,             // larger than any movie the reader takes (4 GiB)
+  HeaderCut,            // fewer than 16 bytes
+  BadSignature,         // bytes 0..2 are not "BRK"
+  BadHeaderByte,        // one of the fixed bytes 3, 7, 8, 9, 10..15 is wrong
+  BadWidth,             // byte 4 is not 40..96 in steps of 8
+  BadHeight,            // byte 5 is not 40..80 in steps of 4
+  BadFrameDelay,        // byte 6 is not 18
+  RectPrefixCut,        // the file ends inside a rectangle prefix
+  BadRectLeft,          // left not a multiple of 8
+  BadRectTop,           // top not even
+  BadRectWidth,         // width not a multiple of 8, or 0
+  BadRectHeight,        // height not even, or 0
+  RectOutside,          // the rectangle reaches past the picture
+  RecordCut,            // the file ends inside a record, not right after subframe 2
+  TooManyRecords,       // more records than any movie the reader takes (kMaxMovieRecords)
+  FirstRecordNotWhole,  // ValidateMovie: the first record is not the whole picture
 };
 const char* to_string(ReadError error);
+
+// 4 GiB holds 39 hours of whole 96 by 80 pictures at one record per 126 ms.
+constexpr int64_t kMaxMovieFileSize = int64_t{1} << 32;
+// 2^21 records play for 73 hours. The cap keeps the record views of a file of
+// tiny records (12 bytes each) from outgrowing the file many times over.
+constexpr int64_t kMaxMovieRecords = int64_t{1} << 21;
 
 struct MovieHeaderInfo {
   int Width = 0;           // movie pixels
@@ -41,13 +54,16 @@ struct RecordRect {
 };
 
 struct FrameRecordView {
-  int64_t Offset = 0;                 // byte offset of the record in the file
-  RecordRect Rect;                    // the record's rectangle
-  int SubframeBytes = 0;              // n = Width / 8 * Height
-  const uint8_t* Subframe[4] = {};    // each n bytes; 2 and 3 null in a cut record
-  bool Cut = false;                   // ends after subframe 2 (a killed recording)
+  int64_t Offset = 0;               // byte offset of the record in the file
+  RecordRect Rect;                  // the record's rectangle
+  int SubframeBytes = 0;            // n = Width / 8 * Height
+  const uint8_t* Subframe[4] = {};  // each n bytes; 2 and 3 null in a cut record
+  bool Cut = false;                 // ends after subframe 2 (a killed recording)
 };
 
+// Offset names the first byte that is wrong: the header byte, the rectangle
+// byte, or for a cut header or record the byte where it starts; for TooLarge
+// the cap, for TooManyRecords the record past the cap.
 struct ReadResult {
   ReadError Error = ReadError::None;
   int64_t Offset = 0;   // byte offset of the fault
@@ -77,5 +93,36 @@ ReadResult ReadMovieFile(const std::string& path, MovieContents& movie);
 
 // Parses a whole movie already in memory (movie.Bytes), filling Header and Records.
 ReadResult ParseMovie(MovieContents& movie);
+
+// The promises that no single record shows, checked after a successful
+// parse: the first record carries the whole picture. A last record cut after
+// subframe 2 is no fault here (a recording that was killed).
+ReadResult ValidateMovie(const MovieContents& movie);
+
+// The four subframe pictures of the whole movie as the phone's player keeps
+// them: each record overwrites its rectangle, the rest stays as earlier
+// records left it. Planes use the bitmap layout of a record over the whole
+// picture: Width / 8 bytes a row, rows from the top, leftmost pixel in bit 7,
+// a set bit a dark pixel.
+struct SubframeCanvas {
+  int Width = 0;                  // movie pixels
+  int Height = 0;                 // movie pixels
+  int RowBytes = 0;               // Width / 8
+  std::vector<uint8_t> Plane[4];  // subframes 1..4, RowBytes * Height bytes each
+};
+
+// A canvas of the header's size with every pixel light in every subframe.
+void StartCanvas(SubframeCanvas& canvas, const MovieHeaderInfo& header);
+
+// Copies the record's subframes into its rectangle; a cut record brings only
+// subframes 1 and 2, and 3 and 4 keep what they had. Returns false, changing
+// nothing, when the rectangle does not fit the canvas.
+bool ApplyFrameRecord(SubframeCanvas& canvas, const FrameRecordView& record);
+
+// Whether the pixel at column, row is dark in subframe (0..3).
+inline bool CanvasPixelDark(const SubframeCanvas& canvas, int subframe, int column, int row) {
+  const uint8_t byte = canvas.Plane[subframe][row * canvas.RowBytes + column / 8];
+  return (byte >> (7 - column % 8)) & 1;
+}
 
 }  // namespace brisklet

@@ -1,0 +1,458 @@
+// The movie reader: the header and record checks, the cut last record, the
+// walk over a whole file, reading files in pieces, the caps, and the
+// subframe canvases.
+#include "moviefile/movie_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/moviefile/movie_bytes.h"
+
+namespace brisklet {
+namespace {
+
+using test::MovieBytes;
+
+std::filesystem::path TempPath(const std::string& name) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("brisklet-reader-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+ReadResult Parse(const std::vector<uint8_t>& bytes, MovieContents& movie) {
+  movie = MovieContents{};
+  movie.Bytes = bytes;
+  return ParseMovie(movie);
+}
+
+// ---- header ----
+
+struct HeaderCase {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  ReadError Error;
+  int64_t Offset;
+};
+
+std::vector<uint8_t> Header(int at = -1, uint8_t value = 0, size_t size = 16) {
+  std::vector<uint8_t> h = MovieBytes(96, 72).Bytes;
+  if (at >= 0) h[static_cast<size_t>(at)] = value;
+  h.resize(size);
+  return h;
+}
+
+class HeaderTest : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderTest, ReportsTheFirstWrongByte) {
+  const HeaderCase& c = GetParam();
+  MovieHeaderInfo header;
+  const ReadResult r = ReadMovieHeader(c.Bytes.data(), c.Bytes.size(), header);
+  EXPECT_EQ(r.Error, c.Error) << to_string(r.Error);
+  EXPECT_EQ(r.Offset, c.Offset);
+  EXPECT_EQ(r.Record, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderTest,
+    testing::Values(
+        HeaderCase{"Good", Header(), ReadError::None, 0},
+        HeaderCase{"Empty", {}, ReadError::HeaderCut, 0},
+        HeaderCase{"FifteenBytes", Header(-1, 0, 15), ReadError::HeaderCut, 0},
+        HeaderCase{"ShortFileOfAnotherKind", {'G', 'I', 'F', '8', '9'}, ReadError::BadSignature, 0},
+        HeaderCase{"SignatureLastLetter", Header(2, 'X'), ReadError::BadSignature, 2},
+        HeaderCase{"LowerCaseSignature", Header(0, 'b'), ReadError::BadSignature, 0},
+        HeaderCase{"Byte3", Header(3, 2), ReadError::BadHeaderByte, 3},
+        HeaderCase{"Byte7", Header(7, 1), ReadError::BadHeaderByte, 7},
+        HeaderCase{"Byte8", Header(8, 255), ReadError::BadHeaderByte, 8},
+        HeaderCase{"Byte9", Header(9, 0), ReadError::BadHeaderByte, 9},
+        HeaderCase{"Byte10", Header(10, 1), ReadError::BadHeaderByte, 10},
+        HeaderCase{"Byte15", Header(15, 1), ReadError::BadHeaderByte, 15},
+        HeaderCase{"WrongByteBeforeCut", Header(9, 17, 12), ReadError::BadHeaderByte, 9},
+        HeaderCase{"WidthNotStepOf8", Header(4, 41), ReadError::BadWidth, 4},
+        HeaderCase{"WidthTooLarge", Header(4, 104), ReadError::BadWidth, 4},
+        HeaderCase{"HeightNotStepOf4", Header(5, 42), ReadError::BadHeight, 5},
+        HeaderCase{"HeightTooSmall", Header(5, 36), ReadError::BadHeight, 5},
+        HeaderCase{"Delay", Header(6, 17), ReadError::BadFrameDelay, 6}),
+    [](const testing::TestParamInfo<HeaderCase>& p) { return std::string(p.param.Name); });
+
+TEST(HeaderSizes, TakeExactlyTheAllowedWidthsAndHeights) {
+  const std::vector<int> widths = {40, 48, 56, 64, 72, 80, 88, 96};
+  std::vector<int> heights;
+  for (int h = 40; h <= 80; h += 4) heights.push_back(h);
+  for (int v = 0; v < 256; ++v) {
+    MovieHeaderInfo header;
+    const auto w = static_cast<uint8_t>(v);
+    const bool widthOk = std::count(widths.begin(), widths.end(), v) == 1;
+    const bool heightOk = std::count(heights.begin(), heights.end(), v) == 1;
+    EXPECT_EQ(ReadMovieHeader(Header(4, w).data(), 16, header).ok(), widthOk) << v;
+    EXPECT_EQ(ReadMovieHeader(Header(5, w).data(), 16, header).ok(), heightOk) << v;
+  }
+  MovieHeaderInfo header;
+  const std::vector<uint8_t> h = MovieBytes(88, 44).Bytes;
+  ASSERT_TRUE(ReadMovieHeader(h.data(), h.size(), header).ok());
+  EXPECT_EQ(header.Width, 88);
+  EXPECT_EQ(header.Height, 44);
+  EXPECT_EQ(header.FrameDelayCode, 18);
+}
+
+// ---- one record ----
+
+struct RecordCase {
+  const char* Name;
+  std::vector<uint8_t> Prefix;  // as many of the four bytes as the file holds
+  size_t Body;                  // bytes after the prefix
+  ReadError Error;
+  int64_t OffsetInRecord;
+  bool Cut;
+};
+
+class RecordTest : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordTest, ChecksTheRectangleAndTheLength) {
+  const RecordCase& c = GetParam();
+  std::vector<uint8_t> bytes = Header();
+  bytes.insert(bytes.end(), c.Prefix.begin(), c.Prefix.end());
+  bytes.resize(bytes.size() + c.Body, 0x5A);
+  MovieHeaderInfo header{96, 72, 18};
+  FrameRecordView record;
+  size_t next = 0;
+  const ReadResult r = ReadFrameRecord(bytes.data(), bytes.size(), 16, 7, header, record, next);
+  EXPECT_EQ(r.Error, c.Error) << to_string(r.Error);
+  if (!r.ok()) {
+    EXPECT_EQ(r.Offset, 16 + c.OffsetInRecord);
+    EXPECT_EQ(r.Record, 7);
+    return;
+  }
+  EXPECT_EQ(record.Cut, c.Cut);
+  EXPECT_EQ(record.Offset, 16);
+  EXPECT_EQ(next, bytes.size());
+  EXPECT_EQ(record.SubframeBytes, c.Prefix[2] / 8 * c.Prefix[3]);
+  EXPECT_EQ(record.Subframe[0], bytes.data() + 20);
+  EXPECT_EQ(record.Subframe[1], bytes.data() + 20 + record.SubframeBytes);
+  EXPECT_EQ(record.Subframe[2] == nullptr, c.Cut);
+  EXPECT_EQ(record.Subframe[3] == nullptr, c.Cut);
+}
+
+// n is 2 for an 8 by 2 rectangle and 864 for the whole 96 by 72 picture.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordTest,
+    testing::Values(
+        RecordCase{"Smallest", {88, 70, 8, 2}, 8, ReadError::None, 0, false},
+        RecordCase{"Whole", {0, 0, 96, 72}, 4 * 864, ReadError::None, 0, false},
+        RecordCase{"CutAfterSubframe2", {0, 0, 96, 72}, 2 * 864, ReadError::None, 0, true},
+        RecordCase{"SmallestCut", {0, 0, 8, 2}, 4, ReadError::None, 0, true},
+        RecordCase{"LeftNotMultipleOf8", {4, 0, 8, 2}, 8, ReadError::BadRectLeft, 0, false},
+        RecordCase{"LeftAtRightEdge", {96, 0, 8, 2}, 8, ReadError::RectOutside, 0, false},
+        RecordCase{"TopOdd", {0, 3, 8, 2}, 8, ReadError::BadRectTop, 1, false},
+        RecordCase{"TopAtBottom", {0, 72, 8, 2}, 8, ReadError::RectOutside, 1, false},
+        RecordCase{"WidthZero", {0, 0, 0, 2}, 8, ReadError::BadRectWidth, 2, false},
+        RecordCase{"WidthNotMultipleOf8", {0, 0, 12, 2}, 8, ReadError::BadRectWidth, 2, false},
+        RecordCase{"PastRightEdge", {88, 0, 16, 2}, 16, ReadError::RectOutside, 2, false},
+        RecordCase{"HeightZero", {0, 0, 8, 0}, 8, ReadError::BadRectHeight, 3, false},
+        RecordCase{"HeightOdd", {0, 0, 8, 3}, 12, ReadError::BadRectHeight, 3, false},
+        RecordCase{"PastBottom", {0, 70, 8, 4}, 16, ReadError::RectOutside, 3, false},
+        RecordCase{"LargestBytes", {255, 255, 255, 255}, 0, ReadError::BadRectLeft, 0, false},
+        RecordCase{"PrefixCut", {0, 0, 8}, 0, ReadError::RectPrefixCut, 0, false},
+        RecordCase{"NoSubframe", {0, 0, 8, 2}, 0, ReadError::RecordCut, 0, false},
+        RecordCase{"OneSubframe", {0, 0, 8, 2}, 2, ReadError::RecordCut, 0, false},
+        RecordCase{"ByteShortOfTwo", {0, 0, 96, 72}, 2 * 864 - 1, ReadError::RecordCut, 0, false},
+        RecordCase{"ByteOverTwo", {0, 0, 96, 72}, 2 * 864 + 1, ReadError::RecordCut, 0, false},
+        RecordCase{"ByteShortOfFour", {0, 0, 96, 72}, 4 * 864 - 1, ReadError::RecordCut, 0, false}),
+    [](const testing::TestParamInfo<RecordCase>& p) { return std::string(p.param.Name); });
+
+TEST(Record, OffsetPastTheEndIsACutPrefix) {
+  const std::vector<uint8_t> bytes = Header();
+  MovieHeaderInfo header{96, 72, 18};
+  FrameRecordView record;
+  size_t next = 0;
+  const ReadResult r = ReadFrameRecord(bytes.data(), bytes.size(), 100, 0, header, record, next);
+  EXPECT_EQ(r.Error, ReadError::RectPrefixCut);
+}
+
+// ---- the whole movie ----
+
+TEST(ParseMovie, WalksRecordsBackToBack) {
+  const MovieBytes m = MovieBytes(64, 40).Whole(3).Level(56, 38, 8, 2, 0).Level(16, 8, 24, 6, 7);
+  MovieContents movie;
+  ASSERT_TRUE(Parse(m.Bytes, movie).ok());
+  EXPECT_EQ(movie.Header.Width, 64);
+  EXPECT_EQ(movie.Header.Height, 40);
+  ASSERT_EQ(movie.Records.size(), 3u);
+  const int64_t whole = 4 + 4 * 8 * 40;
+  EXPECT_EQ(movie.Records[0].Offset, 16);
+  EXPECT_EQ(movie.Records[1].Offset, 16 + whole);
+  EXPECT_EQ(movie.Records[2].Offset, 16 + whole + 12);
+  EXPECT_EQ(movie.Records[2].Rect.Left, 16);
+  EXPECT_EQ(movie.Records[2].Rect.Width, 24);
+  EXPECT_EQ(movie.Records[2].SubframeBytes, 18);
+  // Subframe 4 of the last record: level 7 is all light.
+  EXPECT_EQ(movie.Records[2].Subframe[3] + 18, movie.Bytes.data() + movie.Bytes.size());
+  EXPECT_FALSE(movie.Records[2].Cut);
+}
+
+TEST(ParseMovie, HeaderAloneIsAnEmptyMovie) {
+  MovieContents movie;
+  ASSERT_TRUE(Parse(MovieBytes(96, 72).Bytes, movie).ok());
+  EXPECT_TRUE(movie.Records.empty());
+}
+
+TEST(ParseMovie, TakesACutRecordOnlyAtTheEnd) {
+  MovieContents movie;
+  MovieBytes m = MovieBytes(64, 40).Whole(3).Level(8, 2, 16, 4, 5, 2);
+  ASSERT_TRUE(Parse(m.Bytes, movie).ok());
+  ASSERT_EQ(movie.Records.size(), 2u);
+  EXPECT_TRUE(movie.Records[1].Cut);
+  EXPECT_EQ(movie.Records[1].Subframe[2], nullptr);
+
+  // One byte more and it is neither cut after subframe 2 nor whole.
+  m.Raw({0});
+  const ReadResult r = Parse(m.Bytes, movie);
+  EXPECT_EQ(r.Error, ReadError::RecordCut);
+  EXPECT_EQ(r.Record, 1);
+  EXPECT_EQ(r.Offset, movie.Records[0].Offset + 4 + 4 * 8 * 40);
+  EXPECT_EQ(movie.Records.size(), 1u);  // the records before the fault
+}
+
+TEST(ParseMovie, FaultCarriesRecordNumberAndOffset) {
+  MovieContents movie;
+  const MovieBytes m = MovieBytes(64, 40).Whole(1).Level(0, 0, 8, 2, 1).Raw({56, 0, 16, 2});
+  const ReadResult r = Parse(m.Bytes, movie);
+  EXPECT_EQ(r.Error, ReadError::RectOutside);
+  EXPECT_EQ(r.Record, 2);
+  EXPECT_EQ(r.Offset, 16 + (4 + 4 * 320) + 12 + 2);
+  EXPECT_EQ(movie.Records.size(), 2u);
+  EXPECT_EQ(movie.Records[1].Subframe[0], movie.Bytes.data() + 16 + 4 + 4 * 320 + 4);
+}
+
+TEST(ParseMovie, CapsTheRecordCount) {
+  MovieBytes m(40, 40);
+  m.Bytes.reserve(16 + 12 * (kMaxMovieRecords + 1));
+  for (int64_t i = 0; i < kMaxMovieRecords; ++i) m.Level(32, 38, 8, 2, 4);
+  MovieContents movie;
+  EXPECT_TRUE(Parse(m.Bytes, movie).ok());
+  m.Level(32, 38, 8, 2, 4);
+  const ReadResult r = Parse(m.Bytes, movie);
+  EXPECT_EQ(r.Error, ReadError::TooManyRecords);
+  EXPECT_EQ(r.Record, kMaxMovieRecords);
+  EXPECT_EQ(r.Offset, 16 + 12 * kMaxMovieRecords);
+}
+
+// ---- files ----
+
+TEST(ReadMovieFile, ReadsWhatParseMovieReads) {
+  // Over a megabyte, so that records straddle the pieces the file is read in.
+  MovieBytes m(96, 80);
+  for (int i = 0; i < 400; ++i) m.Whole(i % 8).Level(8 * (i % 12), 2 * (i % 40), 8, 2, 0);
+  m.Level(0, 0, 96, 80, 5, 2);
+  const auto path = TempPath("big.mvi");
+  WriteFile(path, m.Bytes);
+  MovieContents fromFile, fromMemory;
+  ASSERT_TRUE(ReadMovieFile(path.string(), fromFile).ok());
+  ASSERT_TRUE(Parse(m.Bytes, fromMemory).ok());
+  EXPECT_EQ(fromFile.Bytes, m.Bytes);
+  ASSERT_EQ(fromFile.Records.size(), 801u);
+  for (size_t i = 0; i < fromFile.Records.size(); ++i) {
+    const FrameRecordView& a = fromFile.Records[i];
+    const FrameRecordView& b = fromMemory.Records[i];
+    ASSERT_EQ(a.Offset, b.Offset);
+    ASSERT_EQ(a.Cut, b.Cut);
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_EQ(a.Subframe[k] == nullptr, b.Subframe[k] == nullptr);
+      if (a.Subframe[k] != nullptr) {
+        ASSERT_EQ(a.Subframe[k] - fromFile.Bytes.data(), b.Subframe[k] - fromMemory.Bytes.data());
+      }
+    }
+  }
+  EXPECT_TRUE(fromFile.Records.back().Cut);
+}
+
+// A pipe hands the bytes over in small uneven pieces, so every record is
+// seen unfinished on the way; the cut last record is only taken at the end.
+TEST(ReadMovieFile, ReadsAPipeInSmallPieces) {
+  const MovieBytes m = MovieBytes(40, 40).Whole(2).Level(8, 4, 16, 6, 6).Level(0, 0, 40, 40, 1, 2);
+  const auto fifo = TempPath("pipe.mvi");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    for (size_t at = 0, piece = 1; at < m.Bytes.size(); at += piece, piece = piece % 13 + 3) {
+      const size_t n = std::min(piece, m.Bytes.size() - at);
+      if (::write(fd, m.Bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
+      std::this_thread::yield();
+    }
+    ::close(fd);
+  });
+  MovieContents movie;
+  const ReadResult r = ReadMovieFile(fifo.string(), movie);
+  writer.join();
+  ASSERT_TRUE(r.ok()) << to_string(r.Error) << " at " << r.Offset;
+  ASSERT_EQ(movie.Records.size(), 3u);
+  EXPECT_TRUE(movie.Records[2].Cut);
+  EXPECT_EQ(movie.Records[1].Subframe[3][0], test::kLevelRowBytes[6][3][0]);
+}
+
+TEST(ReadMovieFile, CannotOpenMissingFilesAndFolders) {
+  MovieContents movie;
+  EXPECT_EQ(ReadMovieFile(TempPath("missing.mvi").string(), movie).Error, ReadError::CannotOpen);
+  EXPECT_EQ(ReadMovieFile(TempPath("").string(), movie).Error, ReadError::CannotOpen);
+}
+
+// Sparse files: no disk space, and the reader must not read them through.
+TEST(ReadMovieFile, RefusesAFileOverTheCapUnread) {
+  const auto path = TempPath("huge.mvi");
+  WriteFile(path, Header());
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxMovieFileSize) + 1);
+  MovieContents movie;
+  const ReadResult r = ReadMovieFile(path.string(), movie);
+  EXPECT_EQ(r.Error, ReadError::TooLarge);
+  EXPECT_EQ(r.Offset, kMaxMovieFileSize);
+  EXPECT_TRUE(movie.Bytes.empty());
+  std::filesystem::remove(path);
+}
+
+TEST(ReadMovieFile, StopsReadingALargeFileAtItsFirstFault) {
+  const auto path = TempPath("zeros.mvi");
+  WriteFile(path, Header());
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxMovieFileSize));
+  MovieContents movie;
+  const ReadResult r = ReadMovieFile(path.string(), movie);
+  EXPECT_EQ(r.Error, ReadError::BadRectWidth);  // the prefix 0, 0, 0, 0
+  EXPECT_EQ(r.Offset, 18);
+  EXPECT_LE(movie.Bytes.size(), size_t{16} << 20);
+  std::filesystem::remove(path);
+}
+
+// ---- validation ----
+
+struct ValidateCase {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  ReadError Error;
+};
+
+class ValidateTest : public testing::TestWithParam<ValidateCase> {};
+
+TEST_P(ValidateTest, WantsTheWholePictureFirst) {
+  MovieContents movie;
+  ASSERT_TRUE(Parse(GetParam().Bytes, movie).ok());
+  const ReadResult r = ValidateMovie(movie);
+  EXPECT_EQ(r.Error, GetParam().Error);
+  if (!r.ok()) {
+    EXPECT_EQ(r.Offset, 16);
+    EXPECT_EQ(r.Record, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateTest,
+    testing::Values(ValidateCase{"Empty", MovieBytes(96, 72).Bytes, ReadError::None},
+                    ValidateCase{"WholeFirst",
+                                 MovieBytes(96, 72).Whole(0).Level(88, 70, 8, 2, 0).Bytes,
+                                 ReadError::None},
+                    ValidateCase{"WholeCut", MovieBytes(96, 72).Level(0, 0, 96, 72, 3, 2).Bytes,
+                                 ReadError::None},
+                    ValidateCase{"SmallFirst", MovieBytes(96, 72).Level(88, 70, 8, 2, 0).Bytes,
+                                 ReadError::FirstRecordNotWhole},
+                    ValidateCase{"NarrowFirst", MovieBytes(96, 72).Level(0, 0, 88, 72, 0).Bytes,
+                                 ReadError::FirstRecordNotWhole},
+                    ValidateCase{"ShortFirst", MovieBytes(96, 72).Level(0, 0, 96, 70, 0).Bytes,
+                                 ReadError::FirstRecordNotWhole}),
+    [](const testing::TestParamInfo<ValidateCase>& p) { return std::string(p.param.Name); });
+
+// ---- canvases ----
+
+TEST(Canvas, RecordsOverwriteTheirRectangleOnly) {
+  const MovieBytes m = MovieBytes(64, 40).Whole(0).Level(16, 8, 24, 6, 7);
+  MovieContents movie;
+  ASSERT_TRUE(Parse(m.Bytes, movie).ok());
+  SubframeCanvas canvas;
+  StartCanvas(canvas, movie.Header);
+  ASSERT_EQ(canvas.RowBytes, 8);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(canvas.Plane[k], std::vector<uint8_t>(320, 0));
+  ASSERT_TRUE(ApplyFrameRecord(canvas, movie.Records[0]));
+  ASSERT_TRUE(ApplyFrameRecord(canvas, movie.Records[1]));
+  for (int k = 0; k < 4; ++k) {
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const bool inside = x >= 16 && x < 40 && y >= 8 && y < 14;
+        ASSERT_EQ(CanvasPixelDark(canvas, k, x, y), !inside) << k << " " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Canvas, ACutRecordBringsSubframes1And2Only) {
+  const MovieBytes m = MovieBytes(40, 40).Whole(0).Level(0, 0, 40, 40, 7, 2);
+  MovieContents movie;
+  ASSERT_TRUE(Parse(m.Bytes, movie).ok());
+  SubframeCanvas canvas;
+  StartCanvas(canvas, movie.Header);
+  for (const FrameRecordView& r : movie.Records) ASSERT_TRUE(ApplyFrameRecord(canvas, r));
+  EXPECT_FALSE(CanvasPixelDark(canvas, 0, 5, 5));
+  EXPECT_FALSE(CanvasPixelDark(canvas, 1, 5, 5));
+  EXPECT_TRUE(CanvasPixelDark(canvas, 2, 5, 5));
+  EXPECT_TRUE(CanvasPixelDark(canvas, 3, 5, 5));
+}
+
+// The first byte's top bit is the rectangle's top left pixel, the last
+// byte's bit 0 its bottom right.
+TEST(Canvas, BitOrderPlacesCornersRight) {
+  const test::SubframeFill corners = [](int k, int row, int b) -> uint8_t {
+    if (k != 0) return 0;
+    if (row == 10 && b == 0) return 0x80;
+    if (row == 13 && b == 1) return 0x01;
+    return 0;
+  };
+  const MovieBytes m = MovieBytes(64, 40).Whole(7).Record(24, 10, 16, 4, corners);
+  MovieContents movie;
+  ASSERT_TRUE(Parse(m.Bytes, movie).ok());
+  SubframeCanvas canvas;
+  StartCanvas(canvas, movie.Header);
+  for (const FrameRecordView& r : movie.Records) ASSERT_TRUE(ApplyFrameRecord(canvas, r));
+  int dark = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 64; ++x) dark += CanvasPixelDark(canvas, 0, x, y);
+  }
+  EXPECT_EQ(dark, 2);
+  EXPECT_TRUE(CanvasPixelDark(canvas, 0, 24, 10));
+  EXPECT_TRUE(CanvasPixelDark(canvas, 0, 39, 13));
+}
+
+TEST(Canvas, RefusesARectangleThatDoesNotFit) {
+  SubframeCanvas canvas;
+  StartCanvas(canvas, MovieHeaderInfo{40, 40, 18});
+  const uint8_t bits[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  FrameRecordView record;
+  record.Rect = RecordRect{40, 0, 8, 2};
+  record.SubframeBytes = 2;
+  for (int k = 0; k < 4; ++k) record.Subframe[k] = bits + 2 * k;
+  EXPECT_FALSE(ApplyFrameRecord(canvas, record));
+  record.Rect = RecordRect{32, 0, 8, 2};
+  record.SubframeBytes = 4;  // not the rectangle's n
+  EXPECT_FALSE(ApplyFrameRecord(canvas, record));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(canvas.Plane[k], std::vector<uint8_t>(200, 0));
+}
+
+TEST(ToString, NamesEveryFault) {
+  for (int e = static_cast<int>(ReadError::CannotOpen);
+       e <= static_cast<int>(ReadError::FirstRecordNotWhole); ++e) {
+    EXPECT_STRNE(to_string(static_cast<ReadError>(e)), "unknown fault") << e;
+  }
+}
+
+}  // namespace
+}  // namespace brisklet
