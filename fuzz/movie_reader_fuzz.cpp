@@ -1,0 +1,97 @@
+// The reader's fuzz target. Besides not crashing, the reader must keep its
+// word: a good parse covers the file exactly with records back to back, a
+// fault lies inside the file and after the records read before it.
+#include "fuzz/movie_reader_fuzz.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "moviefile/movie_format.h"
+#include "moviefile/movie_reader.h"
+#include "tools/brisklet-mvi/mvi_check.h"
+#include "tools/brisklet-mvi/mvi_info.h"
+#include "tools/brisklet-mvi/mvi_render.h"
+
+namespace brisklet {
+
+namespace {
+
+const char* CheckRecords(const MovieContents& movie, const ReadResult& r) {
+  const auto size = static_cast<int64_t>(movie.Bytes.size());
+  int64_t expected = kMovieHeaderSize;
+  for (size_t i = 0; i < movie.Records.size(); ++i) {
+    const FrameRecordView& v = movie.Records[i];
+    const RecordRect& rect = v.Rect;
+    if (v.Offset != expected) return "records are not back to back";
+    if (rect.Left % 8 != 0 || rect.Width % 8 != 0 || rect.Width < 8 || rect.Top % 2 != 0 ||
+        rect.Height % 2 != 0 || rect.Height < 2 || rect.Left + rect.Width > movie.Header.Width ||
+        rect.Top + rect.Height > movie.Header.Height) {
+      return "a rectangle breaks the rules yet was read";
+    }
+    if (v.SubframeBytes != rect.Width / 8 * rect.Height) return "wrong subframe size";
+    if (v.Cut && i + 1 != movie.Records.size()) return "a cut record before the last";
+    const int64_t length = kRectPrefixSize + (v.Cut ? 2 : 4) * int64_t{v.SubframeBytes};
+    for (int k = 0; k < 4; ++k) {
+      const bool present = k < 2 || !v.Cut;
+      if ((v.Subframe[k] != nullptr) != present) return "subframe pointers do not match Cut";
+      if (present &&
+          v.Subframe[k] != movie.Bytes.data() + v.Offset + kRectPrefixSize + k * v.SubframeBytes) {
+        return "a subframe points at the wrong bytes";
+      }
+    }
+    expected += length;
+  }
+  if (r.ok() && expected != size) return "a good parse does not end at the end of the file";
+  if (!r.ok() && r.Error != ReadError::TooLarge) {
+    if (r.Offset < 0 || r.Offset > size) return "fault offset outside the file";
+    if (r.Record >= 0 && r.Offset < expected) return "fault offset before its record";
+    if (r.Record > static_cast<int64_t>(movie.Records.size())) return "fault record number too big";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* FuzzMovieReader(const uint8_t* data, size_t size) {
+  MovieContents movie;
+  movie.Bytes.assign(data, data + size);
+  const ReadResult r = ParseMovie(movie);
+  if (const char* broken = CheckRecords(movie, r)) return broken;
+  const int64_t fileSize = static_cast<int64_t>(size);
+  if (!r.ok()) {
+    if (DescribeFault(movie, r, fileSize).empty()) return "a fault without words";
+    return nullptr;
+  }
+  const ReadResult v = ValidateMovie(movie);
+  if (!v.ok()) DescribeFault(movie, v, fileSize);
+  DescribeCutWarning(movie);
+  const MovieSummary summary = SummarizeMovie(movie);
+  if (summary.Records != static_cast<int64_t>(movie.Records.size())) return "summary miscounts";
+  FormatInfoJson("fuzz", summary);
+
+  SubframeCanvas canvas;
+  StartCanvas(canvas, movie.Header);
+  for (const FrameRecordView& record : movie.Records) {
+    if (!ApplyFrameRecord(canvas, record)) return "a record read could not be applied";
+  }
+  RenderOptions options;
+  options.Scale = 1;
+  options.Outline = true;
+  options.Subframes = size % 2 == 1;
+  const RecordRect* last = movie.Records.empty() ? nullptr : &movie.Records.back().Rect;
+  const IndexedImage image = ComposeFrame(canvas, last, options);
+  for (const uint8_t p : image.Pixels) {
+    if (p >= kPaletteSize) return "a pixel outside the palette";
+  }
+  return nullptr;
+}
+
+}  // namespace brisklet
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (const char* broken = brisklet::FuzzMovieReader(data, size)) {
+    std::fprintf(stderr, "reader broke its word: %s\n", broken);
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,313 @@
+// brisklet-mvi as a user runs it: what each command prints, its exit status,
+// the files render writes, and that no saved fuzz input can upset it.
+#include <gtest/gtest.h>
+
+#include "tests/tools/mvi/mvi_test_support.h"
+
+namespace brisklet {
+namespace {
+
+using namespace test;
+
+const std::string kTool = BRISKLET_MVI;
+const std::filesystem::path kData = std::filesystem::path(TEST_DATA) / "mvi";
+
+class MviCli : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = ScratchDir() / testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    WriteBytes(dir / "bands.mvi", BandsMovie().Bytes);
+  }
+  ToolRun Tool(const std::string& args) { return RunCommand(kTool + " " + args, dir); }
+  std::filesystem::path dir;
+};
+
+TEST_F(MviCli, FixtureFileIsTheBuildersMovie) {
+  if (UpdatingGoldenFiles()) WriteBytes(kData / "bands-64x40.mvi", BandsMovie().Bytes);
+  EXPECT_EQ(ReadBytes(kData / "bands-64x40.mvi"), BandsMovie().Bytes);
+}
+
+TEST_F(MviCli, InfoTellsSizeTimingRectanglesAndBytes) {
+  const ToolRun r = Tool("info bands.mvi");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "file:          bands.mvi\n"
+            "picture:       64 x 40 pixels\n"
+            "frame delay:   18 (a tick of 63 ms, one record per 126 ms)\n"
+            "records:       5\n"
+            "play time:     0.630 s\n"
+            "whole picture: 2 records\n"
+            "smallest:      8 x 2 at 56, 38\n"
+            "largest:       64 x 40 at 0, 0\n"
+            "mean:          35.2 x 18.4 (1068.8 pixels)\n"
+            "bytes:         2708\n"
+            "last record:   whole\n");
+  EXPECT_EQ(r.Err, "");
+}
+
+TEST_F(MviCli, InfoJsonIsOneObject) {
+  const ToolRun r = Tool("info --json bands.mvi");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "{\"file\": \"bands.mvi\", \"width\": 64, \"height\": 40, \"frame_delay_code\": 18, "
+            "\"tick_ms\": 63, \"record_ms\": 126, \"records\": 5, \"play_time_ms\": 630, "
+            "\"whole_picture_records\": 2, "
+            "\"smallest_rect\": {\"left\": 56, \"top\": 38, \"width\": 8, \"height\": 2}, "
+            "\"largest_rect\": {\"left\": 0, \"top\": 0, \"width\": 64, \"height\": 40}, "
+            "\"mean_rect\": {\"width\": 35.200, \"height\": 18.400, \"area\": 1068.800}, "
+            "\"bytes\": 2708, \"last_record_cut\": false}\n");
+}
+
+TEST_F(MviCli, InfoOfAnEmptyMovieAndACutOne) {
+  WriteBytes(dir / "empty.mvi", MovieBytes(96, 72).Bytes);
+  ToolRun r = Tool("info --json empty.mvi");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\"records\": 0, \"play_time_ms\": 0"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"smallest_rect\": null"), std::string::npos) << r.Out;
+  WriteBytes(dir / "cut.mvi", BandsMovie().Level(0, 0, 64, 40, 2, 2).Bytes);
+  r = Tool("info cut.mvi");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("records:       6\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("last record:   cut after subframe 2\n"), std::string::npos) << r.Out;
+  r = Tool("info --json - < cut.mvi");
+  EXPECT_NE(r.Out.find("{\"file\": \"-\""), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"last_record_cut\": true"), std::string::npos) << r.Out;
+}
+
+struct CheckCase {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  int Status;
+  const char* Out;  // a part of the standard output, or null for none at all
+  const char* Err;  // a part of the standard error, or null for none at all
+};
+
+std::vector<uint8_t> WithByte(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+
+// The whole 64 by 40 picture takes 4 + 4 * 320 = 1284 bytes, so a second
+// record starts at byte 1300.
+class MviCheck : public MviCli, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(MviCheck, PrintsTheFirstFaultWithItsPlace) {
+  const CheckCase& c = GetParam();
+  WriteBytes(dir / "movie.mvi", c.Bytes);
+  const ToolRun r = Tool("check movie.mvi");
+  EXPECT_EQ(r.Status, c.Status) << r.Out << r.Err;
+  if (c.Out == nullptr) {
+    EXPECT_EQ(r.Out, "");
+  } else {
+    EXPECT_NE(r.Out.find(c.Out), std::string::npos) << r.Out;
+  }
+  if (c.Err == nullptr) {
+    EXPECT_EQ(r.Err, "");
+  } else {
+    EXPECT_NE(r.Err.find(std::string("movie.mvi: ") + c.Err), std::string::npos) << r.Err;
+  }
+}
+
+const MovieBytes kBands = BandsMovie();
+const MovieBytes kWhole = MovieBytes(64, 40).Whole(3);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MviCheck,
+    testing::Values(
+        CheckCase{"Good", kBands.Bytes, 0, "movie.mvi: good movie, 64 x 40, 5 records\n", nullptr},
+        CheckCase{"HeaderOnly", MovieBytes(96, 72).Bytes, 0, "good movie, 96 x 72, 0 records",
+                  nullptr},
+        CheckCase{"CutLastRecord", MovieBytes(kBands).Level(0, 0, 64, 40, 2, 2).Bytes, 0,
+                  "good movie, 64 x 40, 6 records",
+                  "warning: at byte 2708 (record 5): the last record ends after its subframe 2"},
+        CheckCase{"OtherKindOfFile",
+                  {'G', 'I', 'F', '8', '9', 'a', 0, 0},
+                  1,
+                  nullptr,
+                  "at byte 0 (header): the file does not start with \"BRK\" (byte 0 is 0x47, "
+                  "not 'B')"},
+        CheckCase{"HeaderCut",
+                  std::vector<uint8_t>(kBands.Bytes.begin(), kBands.Bytes.begin() + 10), 1, nullptr,
+                  "at byte 0 (header): the file ends inside the 16-byte header (the file has 10 "
+                  "bytes)"},
+        CheckCase{"ImpossibleWidth", WithByte(kBands.Bytes, 4, 41), 1, nullptr,
+                  "at byte 4 (header): the picture width is not 40 to 96 in steps of 8 (byte 4 "
+                  "is 41)"},
+        CheckCase{"ImpossibleHeight", WithByte(kBands.Bytes, 5, 200), 1, nullptr,
+                  "at byte 5 (header): the picture height is not 40 to 80 in steps of 4 (byte 5 "
+                  "is 200)"},
+        CheckCase{"FixedByte", WithByte(kBands.Bytes, 9, 15), 1, nullptr,
+                  "at byte 9 (header): a fixed header byte has the wrong value (byte 9 is 15, not "
+                  "16)"},
+        CheckCase{"FrameDelay", WithByte(kBands.Bytes, 6, 9), 1, nullptr,
+                  "at byte 6 (header): the frame delay code is not 18 (byte 6 is 9)"},
+        CheckCase{"RectangleOutside", MovieBytes(kWhole).Raw({56, 0, 16, 2}).Bytes, 1, nullptr,
+                  "at byte 1302 (record 1): the rectangle reaches past the picture (left 56 + "
+                  "width 16 > 64)"},
+        CheckCase{"RectangleBelow", MovieBytes(kWhole).Raw({0, 40, 8, 2}).Bytes, 1, nullptr,
+                  "at byte 1301 (record 1): the rectangle reaches past the picture (top 40, "
+                  "picture height 40)"},
+        CheckCase{"OddTop", MovieBytes(kWhole).Raw({0, 3, 8, 2}).Bytes, 1, nullptr,
+                  "at byte 1301 (record 1): the rectangle's top edge is not even (top 3)"},
+        CheckCase{"RecordCut", MovieBytes(kWhole).Raw({0, 0, 8, 2, 1, 2, 3, 4, 5, 6}).Bytes, 1,
+                  nullptr,
+                  "at byte 1300 (record 1): the file ends inside a record, not after its "
+                  "subframe 2 (a 8 x 2 record takes 12 bytes (8 when cut after subframe 2), 10 "
+                  "are left)"},
+        CheckCase{"PrefixCut", MovieBytes(kWhole).Raw({0, 0}).Bytes, 1, nullptr,
+                  "at byte 1300 (record 1): the file ends inside a rectangle prefix (2 bytes "
+                  "left of the 4)"},
+        CheckCase{"FirstRecordSmall", MovieBytes(64, 40).Level(56, 38, 8, 2, 0).Bytes, 1, nullptr,
+                  "at byte 16 (record 0): the first record is not the whole picture (8 x 2 at "
+                  "56, 38 in a 64 x 40 picture)"}),
+    [](const testing::TestParamInfo<CheckCase>& p) { return std::string(p.param.Name); });
+
+TEST_F(MviCli, CheckNamesFilesItCannotRead) {
+  ToolRun r = Tool("check missing.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("missing.mvi: cannot read: No such file or directory"), std::string::npos)
+      << r.Err;
+  std::filesystem::create_directories(dir / "folder.mvi");
+  r = Tool("check folder.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("folder.mvi: cannot read: it is a folder"), std::string::npos) << r.Err;
+}
+
+TEST_F(MviCli, CheckRefusesAHugeFileAtOnce) {
+  WriteBytes(dir / "huge.mvi", kBands.Bytes);
+  std::filesystem::resize_file(dir / "huge.mvi", (uintmax_t{1} << 32) + 1);
+  const ToolRun r = Tool("check huge.mvi");
+  std::filesystem::remove(dir / "huge.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("huge.mvi: at byte 4294967296 (header): the file is larger than any movie "
+                       "(4 GiB) (4294967297 bytes)"),
+            std::string::npos)
+      << r.Err;
+}
+
+TEST_F(MviCli, RenderWritesOnePngARecord) {
+  const ToolRun r = Tool("render --png pictures bands.mvi");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  for (int i = 0; i < 5; ++i) {
+    RgbPicture picture;
+    const auto name = dir / "pictures" / ("record-0000" + std::to_string(i) + ".png");
+    ASSERT_TRUE(ReadPng(name, picture)) << name;
+    EXPECT_EQ(picture.Width, 256);  // the default scale is 4
+    EXPECT_EQ(picture.Height, 160);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "pictures" / "record-00005.png"));
+  // Record 4 is level 4 all over: 170 at an even pixel, 128 at an odd one.
+  RgbPicture last;
+  ASSERT_TRUE(ReadPng(dir / "pictures" / "record-00004.png", last));
+  EXPECT_EQ(last.At(0, 0)[0], 170);
+  EXPECT_EQ(last.At(4, 0)[0], 128);
+  EXPECT_EQ(last.At(4, 4)[0], 170);
+}
+
+TEST_F(MviCli, RenderSubframesWithOutline) {
+  const ToolRun r = Tool("render --png p --subframes --outline --scale 1 bands.mvi");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  RgbPicture picture;
+  ASSERT_TRUE(ReadPng(dir / "p" / "record-00001.png", picture));
+  EXPECT_EQ(picture.Width, 4 * 64 + 3);
+  EXPECT_EQ(picture.Height, 40);
+  // Record 1 is the 8 by 2 corner at 56, 38: outlined in every panel.
+  for (int panel = 0; panel < 4; ++panel) {
+    const uint8_t* p = picture.At(panel * 65 + 56, 38);
+    EXPECT_EQ(p[0], 128);
+    EXPECT_EQ(p[1], 128);
+    EXPECT_EQ(p[2], 255);
+  }
+  EXPECT_EQ(picture.At(64, 0)[0], 96);  // the gap
+}
+
+// The GIF's bytes are golden: giflib writes the same bytes for the same frames.
+TEST_F(MviCli, RenderGifMatchesItsGoldenFile) {
+  const ToolRun r = Tool("render --gif bands.gif --scale 2 --outline bands.mvi");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  if (UpdatingGoldenFiles()) WriteBytes(kData / "bands-64x40.gif", ReadBytes(dir / "bands.gif"));
+  EXPECT_EQ(ReadBytes(dir / "bands.gif"), ReadBytes(kData / "bands-64x40.gif"));
+}
+
+TEST_F(MviCli, RenderRefusesBadMoviesAndBadFolders) {
+  WriteBytes(dir / "bad.mvi", WithByte(kBands.Bytes, 0, 'X'));
+  ToolRun r = Tool("render --png out --gif out.gif bad.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("bad.mvi: at byte 0 (header)"), std::string::npos) << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.gif"));
+  WriteBytes(dir / "empty.mvi", MovieBytes(40, 40).Bytes);
+  r = Tool("render --gif out.gif empty.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("no records"), std::string::npos) << r.Err;
+  WriteBytes(dir / "a-file", {1});
+  r = Tool("render --png a-file bands.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("a-file"), std::string::npos) << r.Err;
+}
+
+struct UsageCase {
+  const char* Name;
+  const char* Args;
+  int Status;
+  const char* Says;  // in standard error for status 2, standard output for 0
+};
+
+class MviUsage : public MviCli, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(MviUsage, TellsWhatIsWrongWithTheCommandLine) {
+  const ToolRun r = Tool(GetParam().Args);
+  EXPECT_EQ(r.Status, GetParam().Status) << r.Out << r.Err;
+  const std::string& text = GetParam().Status == 0 ? r.Out : r.Err;
+  EXPECT_NE(text.find(GetParam().Says), std::string::npos) << text;
+  if (GetParam().Status == 2) {
+    EXPECT_NE(r.Err.find("usage: brisklet-mvi info"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MviUsage,
+    testing::Values(
+        UsageCase{"NoCommand", "", 2, "a command is needed"},
+        UsageCase{"UnknownCommand", "convert bands.mvi", 2, "unknown command 'convert'"},
+        UsageCase{"NoFile", "info", 2, "info needs a FILE"},
+        UsageCase{"TwoFiles", "check bands.mvi bands.mvi", 2, "one FILE only"},
+        UsageCase{"OptionOfAnotherCommand", "info --gif x.gif bands.mvi", 2,
+                  "unknown option '--gif' for info"},
+        UsageCase{"RenderWithoutOutput", "render bands.mvi", 2, "render needs --png or --gif"},
+        UsageCase{"ScaleZero", "render --scale 0 --png p bands.mvi", 2, "--scale needs"},
+        UsageCase{"ScaleTooLarge", "render --scale 33 --png p bands.mvi", 2, "--scale needs"},
+        UsageCase{"WeightsBoth0", "play --weights 0:0 bands.mvi", 2, "--weights needs"},
+        UsageCase{"PngWithoutFolder", "render bands.mvi --png", 2, "--png needs a folder"},
+        UsageCase{"Help", "--help", 0, "Commands:"},
+        UsageCase{"HelpOfACommand", "render --help", 0, "--weights A:B"},
+        UsageCase{"Version", "--version", 0, "brisklet-mvi 1.0.0"}),
+    [](const testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.Name); });
+
+TEST_F(MviCli, PlayOfABadMovieFailsBeforeAnyWindow) {
+  WriteBytes(dir / "bad.mvi", WithByte(kBands.Bytes, 4, 0));
+  const ToolRun r = Tool("play bad.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("bad.mvi: at byte 4 (header)"), std::string::npos) << r.Err;
+}
+
+// Whatever the bytes, check and info end with a verdict, never a crash.
+TEST_F(MviCli, EverySavedFuzzInputGetsAVerdict) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(TEST_DATA) / "reader-corpus")) {
+    if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
+    const std::string file = "'" + entry.path().string() + "'";
+    const ToolRun check = Tool("check " + file);
+    EXPECT_TRUE(check.Status == 0 || check.Status == 1) << entry.path() << check.Err;
+    EXPECT_FALSE((check.Status == 0 ? check.Out : check.Err).empty()) << entry.path();
+    const ToolRun info = Tool("info --json " + file);
+    EXPECT_TRUE(info.Status == 0 || info.Status == 1) << entry.path() << info.Err;
+    if (check.Status == 0) {
+      EXPECT_EQ(info.Status, 0) << entry.path() << info.Err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brisklet

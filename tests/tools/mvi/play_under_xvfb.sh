@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# brisklet-mvi play on a real X server of its own: the window comes up on the
+# screen, plays, and closes by itself with status 0.
+# usage: play_under_xvfb.sh BRISKLET_MVI MOVIE
+set -euo pipefail
+tool=$1
+movie=$2
+
+# The first display number with neither a lock file nor a socket.
+display=
+for n in $(seq 90 190); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+
+Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true' EXIT
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.05
+done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not come up on :$display"; exit 1; }
+
+"$tool" play --quit-after 3000 --outline "$movie" &
+player=$!
+shown=no
+for _ in $(seq 50); do
+  if xwininfo -name "brisklet-mvi play" 2>/dev/null | grep -q "Map State: IsViewable"; then
+    shown=yes
+    break
+  fi
+  sleep 0.05
+done
+status=0
+wait "$player" || status=$?
+[ "$shown" = yes ] || { echo "the player window never showed"; exit 1; }
+[ "$status" -eq 0 ] || { echo "brisklet-mvi play ended with status $status"; exit 1; }
+echo "played on :$display"

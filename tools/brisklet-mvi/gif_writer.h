@@ -1,0 +1,37 @@
+// Writes the rendered records as one looping animated GIF through giflib,
+// at the movie's real speed.
+#pragma once
+
+#include <gif_lib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/brisklet-mvi/mvi_render.h"
+
+namespace brisklet {
+
+// GIF delays count hundredths of a second and a record lasts 126 ms, so the
+// delays alternate between 13 and 12 such that the first k records end at
+// k * 12.6 hundredths, rounded: 13, 12, 13, 12, 13, 13, 12 ...
+int GifRecordDelay(int64_t record, int recordMs);
+
+struct GifFileCloser {
+  void operator()(GifFileType* gif) const;
+};
+
+struct GifMovie {
+  std::unique_ptr<GifFileType, GifFileCloser> File;
+  std::string Path;
+  IndexedImage Previous;  // the last frame, to store only what changed
+  int64_t Frames = 0;
+};
+
+// Each returns an empty string on success, else what went wrong.
+std::string OpenGifMovie(GifMovie& gif, const std::string& path, int width, int height,
+                         const Palette& palette);
+std::string AddGifFrame(GifMovie& gif, const IndexedImage& frame, int delayCentiseconds);
+std::string CloseGifMovie(GifMovie& gif);
+
+}  // namespace brisklet

@@ -1,0 +1,35 @@
+#include "tools/brisklet-mvi/png_writer.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace brisklet {
+
+std::string WritePalettePng(const std::string& path, const IndexedImage& image,
+                            const Palette& palette) {
+  // libpng's simplified interface reports through image.message instead of
+  // jumping out with longjmp, which would skip C++ destructors.
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.Width);
+  png.height = static_cast<png_uint_32>(image.Height);
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  png.colormap_entries = kPaletteSize;
+  uint8_t colormap[kPaletteSize * 3];
+  for (int i = 0; i < kPaletteSize; ++i) {
+    colormap[3 * i] = palette[i].R;
+    colormap[3 * i + 1] = palette[i].G;
+    colormap[3 * i + 2] = palette[i].B;
+  }
+  if (png_image_write_to_file(&png, path.c_str(), 0, image.Pixels.data(), image.Width, colormap) ==
+      0) {
+    std::string why = png.message;
+    png_image_free(&png);
+    return path + ": " + why;
+  }
+  return {};
+}
+
+}  // namespace brisklet
