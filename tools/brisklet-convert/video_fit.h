@@ -20,9 +20,9 @@ std::optional<FitMode> ParseFitMode(std::string_view text);
 const char* to_string(FitMode mode);
 
 struct PictureShape {
-  int Width = 0, Height = 0;           // decoded pixels
-  int AspectNum = 1, AspectDen = 1;    // sample aspect ratio: a pixel's width over its height
-  int QuarterTurns = 0;                // counterclockwise turns that set the picture upright, 0..3
+  int Width = 0, Height = 0;         // decoded pixels
+  int AspectNum = 1, AspectDen = 1;  // sample aspect ratio: a pixel's width over its height
+  int QuarterTurns = 0;              // counterclockwise turns that set the picture upright, 0..3
 };
 
 struct PixelRect {
@@ -30,10 +30,10 @@ struct PixelRect {
 };
 
 struct FitPlan {
-  PixelRect Source;       // the part of the decoded picture that is used
-  int ScaledWidth = 0;    // the used part is scaled to this size, still unturned...
+  PixelRect Source;     // the part of the decoded picture that is used
+  int ScaledWidth = 0;  // the used part is scaled to this size, still unturned...
   int ScaledHeight = 0;
-  PixelRect Target;       // ...then turned and put here in the grab; the rest is black
+  PixelRect Target;  // ...then turned and put here in the grab; the rest is black
 };
 
 // The plan for a picture of this shape in a grab of gridWidth by gridHeight.

@@ -51,12 +51,20 @@ using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 using BufferPtr = std::unique_ptr<uint8_t, BufferFreer>;
 
 constexpr AVRational kMicroseconds = {1, 1000000};
+constexpr int64_t kSecond = 1000000;
 
 // A decoder reorders frames by at most this many packets (H.264 allows 16):
 // reading this far ahead tells which frame follows a packet's on screen.
 constexpr size_t kReorderWindow = 16;
 // Decode errors in a row after which the rest of the file counts as lost.
 constexpr int kMaxErrorsInARow = 1000;
+// After damage, the frames up to the next keyframe would show the damage
+// smeared over the picture, so they are skipped too; but only this many, for a
+// stream that has few keyframes or none.
+constexpr int kMostPacketsAwaitingKeyframe = 300;
+// The file says where the video ends only roughly (some formats leave out
+// the last frame's duration): a start this far past that is past the end for sure.
+constexpr int64_t kLengthSlackMicroseconds = kSecond;
 // A seek lands on a keyframe found by decoding time, which can lie a little
 // after the wanted presentation time; so seek this much earlier, and further
 // back each time the landing was still too late.
@@ -98,6 +106,7 @@ struct VideoFrameInput::State {
   bool DemuxEnded = false;
   bool DecoderFlushed = false;
   int ErrorsInARow = 0;
+  int AwaitingKeyframe = 0;  // packets still to skip after damage unless a keyframe comes
   int LastDecodeError = 0;
   FramePtr Received;
   int64_t LastPts = AV_NOPTS_VALUE;  // stream time of the frame decoded last
@@ -134,6 +143,12 @@ using State = VideoFrameInput::State;
 bool Fail(State& s, std::string message) {
   if (s.Error.empty()) s.Error = s.Options.Path + ": " + std::move(message);
   return false;
+}
+
+void NoteDamage(State& s, int error) {
+  ++s.Stats.DamagedPackets;
+  if (error < 0) s.LastDecodeError = error;
+  if (!s.IntraOnly) s.AwaitingKeyframe = kMostPacketsAwaitingKeyframe;
 }
 
 int64_t ToMicroseconds(const State& s, int64_t streamTime, AVRounding rounding) {
@@ -198,7 +213,7 @@ bool FillAhead(State& s) {
         return Fail(s, "cannot read the file: " + AvErrorText(result));
       }
       // Damage the demuxer could not step over at once; it resyncs further on.
-      ++s.Stats.DamagedPackets;
+      NoteDamage(s, result);
       if (++s.ErrorsInARow > kMaxErrorsInARow) s.DemuxEnded = true;
       continue;
     }
@@ -229,6 +244,16 @@ bool SendNext(State& s) {
   const bool wanted = FrameWanted(s, *packet);
   s.RecentPts.push_back(packet->pts);
   if (s.RecentPts.size() > 2 * kReorderWindow) s.RecentPts.pop_front();
+  if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+    NoteDamage(s, 0);
+    return true;
+  }
+  if (s.AwaitingKeyframe > 0 && !(packet->flags & AV_PKT_FLAG_KEY)) {
+    --s.AwaitingKeyframe;
+    ++s.Stats.PacketsAfterDamage;
+    return true;
+  }
+  s.AwaitingKeyframe = 0;
   if (!wanted && s.IntraOnly) {
     ++s.Stats.PacketsDropped;
     return true;
@@ -237,16 +262,13 @@ bool SendNext(State& s) {
   s.Codec->skip_frame = wanted ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
   const int result = avcodec_send_packet(s.Codec.get(), packet.get());
   if (result == AVERROR(ENOMEM)) return Fail(s, "out of memory while decoding");
-  if (result < 0) {
-    ++s.Stats.DamagedPackets;
-    s.LastDecodeError = result;
-  }
+  if (result < 0) NoteDamage(s, result);
   return true;
 }
 
 int64_t NominalFrameDuration(const State& s) {
-  const AVRational rate = s.Stream->avg_frame_rate.num > 0 ? s.Stream->avg_frame_rate
-                                                           : s.Stream->r_frame_rate;
+  const AVRational rate =
+      s.Stream->avg_frame_rate.num > 0 ? s.Stream->avg_frame_rate : s.Stream->r_frame_rate;
   if (rate.num <= 0 || rate.den <= 0) return 0;
   return av_rescale_q(1, av_inv_q(rate), s.TimeBase);
 }
@@ -292,29 +314,34 @@ FrameRead Receive(State& s, TimedFrame& out) {
       return FrameRead::Error;
     }
     // A frame that failed to decode, reported late by a decoding thread.
-    ++s.Stats.DamagedPackets;
-    s.LastDecodeError = result;
+    NoteDamage(s, result);
     if (++s.ErrorsInARow > kMaxErrorsInARow) return FrameRead::End;
   }
 }
 
 // Seeks to a keyframe before the start time, to decode forward from there.
-// Without a seek the decoding simply starts at the beginning, which is right
-// too, only slower.
-void SeekBeforeStart(State& s) {
-  const int64_t target = s.Options.StartMicroseconds - s.SeekBackoff;
-  const int64_t timestamp =
-      s.Origin + av_rescale_q(std::max<int64_t>(target, 0), kMicroseconds, s.TimeBase);
-  if (av_seek_frame(s.Format.get(), s.Stream->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) {
-    return;
+// The first time, a failed seek only means decoding from the beginning, which
+// is right too, only slower; after frames have been read it is an error.
+bool SeekBeforeStart(State& s, bool again) {
+  // Seeking by time finds packets by their decoding time, which at the very
+  // beginning lies before the first presentation time: to start over, aim a
+  // second before the video.
+  const int64_t target = std::max(s.Options.StartMicroseconds - s.SeekBackoff, -kSecond);
+  const int64_t timestamp = s.Origin + av_rescale_q(target, kMicroseconds, s.TimeBase);
+  const int result =
+      av_seek_frame(s.Format.get(), s.Stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
+  if (result < 0) {
+    return again ? Fail(s, "cannot seek back in the file: " + AvErrorText(result)) : true;
   }
   avcodec_flush_buffers(s.Codec.get());
   s.Ahead.clear();
   s.RecentPts.clear();
   s.EarliestPts = INT64_MAX;
+  s.AwaitingKeyframe = 0;
   s.DemuxEnded = s.DecoderFlushed = s.DecoderEnded = s.HaveNext = s.HaveShown = false;
   s.CheckLanding = target > 0;
   s.SeekBackoff *= 4;
+  return true;
 }
 
 bool AdvanceOne(State& s) {
@@ -331,10 +358,13 @@ bool AdvanceOne(State& s) {
 bool ChooseFrame(State& s, int64_t t) {
   for (;;) {
     if (!s.HaveNext && !s.DecoderEnded && !AdvanceOne(s)) return false;
-    if (s.HaveNext && s.CheckLanding) {
+    if (s.CheckLanding && (s.HaveNext || s.DecoderEnded)) {
+      // A seek that found no frame at or before the start (no keyframe where
+      // it landed, or one too late) is tried again further back.
       s.CheckLanding = false;
-      if (av_compare_ts(s.Next.Pts, s.TimeBase, s.Options.StartMicroseconds, kMicroseconds) > 0) {
-        SeekBeforeStart(s);
+      if (!s.HaveNext ||
+          av_compare_ts(s.Next.Pts, s.TimeBase, s.Options.StartMicroseconds, kMicroseconds) > 0) {
+        if (!SeekBeforeStart(s, true)) return false;
         continue;
       }
     }
@@ -356,8 +386,8 @@ int64_t LastFrameEnd(const State& s) {
 }
 
 bool PrepareScaler(State& s, const AVFrame& frame) {
-  const AVRational aspect = av_guess_sample_aspect_ratio(s.Format.get(), s.Stream,
-                                                         const_cast<AVFrame*>(&frame));
+  const AVRational aspect =
+      av_guess_sample_aspect_ratio(s.Format.get(), s.Stream, const_cast<AVFrame*>(&frame));
   if (s.Scaler && frame.width == s.KeyWidth && frame.height == s.KeyHeight &&
       frame.format == s.KeyFormat && frame.colorspace == s.KeyColorspace &&
       frame.color_range == s.KeyRange && av_cmp_q(aspect, s.KeyAspect) == 0) {
@@ -383,8 +413,8 @@ bool PrepareScaler(State& s, const AVFrame& frame) {
   s.Plan.Source.Top &= ~alignY;
 
   s.Scaler.reset(sws_getContext(s.Plan.Source.Width, s.Plan.Source.Height, format,
-                                s.Plan.ScaledWidth, s.Plan.ScaledHeight, AV_PIX_FMT_BGR24,
-                                SWS_AREA, nullptr, nullptr, nullptr));
+                                s.Plan.ScaledWidth, s.Plan.ScaledHeight, AV_PIX_FMT_BGR24, SWS_AREA,
+                                nullptr, nullptr, nullptr));
   if (!s.Scaler) return Fail(s, "cannot set up the scaler");
   if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && descriptor->nb_components >= 3) {
     // Convert with the matrix and range the video declares, not always BT.601.
@@ -432,8 +462,8 @@ bool ScaleShown(State& s) {
   if (result < 0) return Fail(s, "cannot cut the picture: " + AvErrorText(result));
   uint8_t* target[4] = {s.Scaled.get(), nullptr, nullptr, nullptr};
   const int targetStride[4] = {s.ScaledStride, 0, 0, 0};
-  result = sws_scale(s.Scaler.get(), view->data, view->linesize, 0, view->height, target,
-                     targetStride);
+  result =
+      sws_scale(s.Scaler.get(), view->data, view->linesize, 0, view->height, target, targetStride);
   av_frame_unref(view);
   if (result <= 0) return Fail(s, "cannot scale a picture: " + AvErrorText(result));
   PlacePicture(s.Scaled.get(), s.ScaledStride, s.Plan, s.QuarterTurns, s.Picture.data(),
@@ -491,8 +521,8 @@ bool OpenDecoder(State& s, const AVCodec& decoder) {
   s.Codec->lowres = ChooseLowres(decoder, *s.Stream->codecpar, s);
   result = avcodec_open2(s.Codec.get(), &decoder, nullptr);
   if (result < 0) {
-    return Fail(s, std::string("cannot open the ") + decoder.name +
-                       " decoder: " + AvErrorText(result));
+    return Fail(
+        s, std::string("cannot open the ") + decoder.name + " decoder: " + AvErrorText(result));
   }
   s.Stats.Lowres = s.Codec->lowres;
   const AVCodecDescriptor* descriptor = avcodec_descriptor_get(s.Codec->codec_id);
@@ -543,22 +573,26 @@ bool Open(State& s) {
   if (!FindVideoStream(s, decoder) || !OpenDecoder(s, *decoder)) return false;
 
   s.Length = StreamLength(s);
-  if (s.Length >= 0 && o.StartMicroseconds >= s.Length) {
-    return Fail(s, "the start, " + Seconds(o.StartMicroseconds) + ", lies past the end of the video (" +
-                       Seconds(s.Length) + ")");
+  if (s.Length >= 0 && o.StartMicroseconds >= s.Length + kLengthSlackMicroseconds) {
+    return Fail(s, "the start, " + Seconds(o.StartMicroseconds) +
+                       ", lies past the end of the video (" + Seconds(s.Length) + ")");
   }
   s.Received.reset(av_frame_alloc());
   s.View.reset(av_frame_alloc());
   if (!s.Received || !s.View) return Fail(s, "out of memory");
   s.Picture.assign(static_cast<size_t>(o.Width) * o.Height * 3, 0);
-  if (o.StartMicroseconds > 0 && s.Origin != AV_NOPTS_VALUE) SeekBeforeStart(s);
+  // Near the beginning, decoding from there costs less than a seek.
+  if (o.StartMicroseconds > s.SeekBackoff && s.Origin != AV_NOPTS_VALUE) {
+    return SeekBeforeStart(s, false);
+  }
   return true;
 }
 
 }  // namespace
 
 std::optional<int64_t> ParseTimeSpec(std::string_view text) {
-  constexpr int64_t kLongestTime = 1000000000;  // seconds: some 31 years, far within int64 microseconds
+  constexpr int64_t kLongestTime =
+      1000000000;  // seconds: some 31 years, far within int64 microseconds
   // [[hh:]mm:]ss[.fraction]; minutes and seconds after a colon stay below 60.
   int64_t whole = 0;
   int fields = 0;
@@ -613,9 +647,9 @@ FrameRead VideoFrameInput::ReadFrame(uint8_t* buffer, size_t frameBytes) {
   if (!TickInMovie(s, s.Tick)) return FrameRead::End;
   const int64_t t = TickTime(s, s.Tick);
   if (!ChooseFrame(s, t)) return FrameRead::Error;
-  const bool ended = !s.HaveShown || (!s.HaveNext && s.DecoderEnded &&
-                                      av_compare_ts(LastFrameEnd(s), s.TimeBase, t,
-                                                    kMicroseconds) <= 0);
+  const bool ended =
+      !s.HaveShown || (!s.HaveNext && s.DecoderEnded &&
+                       av_compare_ts(LastFrameEnd(s), s.TimeBase, t, kMicroseconds) <= 0);
   if (ended) {
     if (s.Tick > 0) return FrameRead::End;
     if (!s.HaveShown && s.LastDecodeError < 0) {
@@ -640,14 +674,22 @@ std::string VideoFrameInput::Problem() const {
   if (!s.Error.empty()) return s.Error;
   const int64_t damaged = s.Stats.DamagedPackets;
   if (damaged == 0) return {};
-  return "skipped " + std::to_string(damaged) + " damaged packet" + (damaged == 1 ? "" : "s");
+  std::string text =
+      "skipped " + std::to_string(damaged) + " damaged packet" + (damaged == 1 ? "" : "s");
+  const int64_t after = s.Stats.PacketsAfterDamage;
+  if (after > 0) {
+    text += " and " + std::to_string(after) + " frame" + (after == 1 ? "" : "s") +
+            " that depended on them";
+  }
+  return text;
 }
 
 int64_t VideoFrameInput::ExpectedFrames() const {
   const State& s = *state_;
   const int64_t duration = s.Options.DurationMicroseconds;
   int64_t span = -1;
-  if (s.Length >= 0) span = s.Length - s.Options.StartMicroseconds;
+  // At least one: the stated length can fall short of the last frame's end.
+  if (s.Length >= 0) span = std::max<int64_t>(s.Length - s.Options.StartMicroseconds, 1);
   if (duration >= 0 && (span < 0 || duration < span)) span = duration;
   return span < 0 ? -1 : CeilDiv(span, kTickMicroseconds);
 }
@@ -659,8 +701,8 @@ std::string VideoFrameInput::Description() const {
   const AVCodecParameters& p = *s.Stream->codecpar;
   char text[160];
   const AVRational rate = s.Stream->avg_frame_rate;
-  std::snprintf(text, sizeof text, "%s %dx%d, %.3g fps, %s", avcodec_get_name(p.codec_id),
-                p.width, p.height, rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0,
+  std::snprintf(text, sizeof text, "%s %dx%d, %.3g fps, %s", avcodec_get_name(p.codec_id), p.width,
+                p.height, rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0,
                 s.Length >= 0 ? Seconds(s.Length).c_str() : "length unknown");
   return text;
 }

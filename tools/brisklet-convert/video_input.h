@@ -19,8 +19,8 @@ constexpr int64_t kTickMicroseconds = 63000;
 
 struct VideoInputOptions {
   std::string Path;
-  int Width = 192;                    // the grab in screen pixels: W x z ...
-  int Height = 160;                   // ... by H x z
+  int Width = 192;   // the grab in screen pixels: W x z ...
+  int Height = 160;  // ... by H x z
   FitMode Fit = FitMode::Pad;
   int64_t StartMicroseconds = 0;      // video time of the first tick
   int64_t DurationMicroseconds = -1;  // ticks stop this long after the start; -1: at the end
@@ -33,12 +33,13 @@ std::optional<int64_t> ParseTimeSpec(std::string_view text);
 
 // What the reading did, for the tests and the benchmark.
 struct VideoInputStats {
-  int64_t PacketsRead = 0;         // packets of the video stream from the file
-  int64_t PacketsDropped = 0;      // never decoded: frames of an intra-only codec no tick shows
-  int64_t PacketsNonRefSkip = 0;   // sent with leave to skip them if nothing refers to them
+  int64_t PacketsRead = 0;        // packets of the video stream from the file
+  int64_t PacketsDropped = 0;     // never decoded: frames of an intra-only codec no tick shows
+  int64_t PacketsNonRefSkip = 0;  // sent with leave to skip them if nothing refers to them
   int64_t FramesDecoded = 0;
-  int64_t FramesScaled = 0;        // frames some tick showed
+  int64_t FramesScaled = 0;  // frames some tick showed
   int64_t DamagedPackets = 0;
+  int64_t PacketsAfterDamage = 0;  // skipped up to the next keyframe after damage
   int Lowres = 0;                  // the decoder's size reduction: pictures 2^Lowres smaller
 };
 

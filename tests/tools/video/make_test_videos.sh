@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Makes the small videos the video input tests read, with ffmpeg, from frames
+# that carry their numbers: make_test_videos.sh FFMPEG MAKE_TEST_FRAMES OUTDIR
+set -euo pipefail
+ffmpeg=$1
+frames=$2
+out=$3
+mkdir -p "$out"
+cd "$out"
+
+encode() {  # PATTERN WIDTH HEIGHT COUNT RATE OUTPUT FFMPEG-OUTPUT-OPTIONS...
+  local pattern=$1 width=$2 height=$3 count=$4 rate=$5 output=$6
+  shift 6
+  "$frames" "$pattern" "$width" "$height" "$count" |
+    "$ffmpeg" -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgr24 -s "${width}x${height}" \
+      -r "$rate" -i - "$@" "$output"
+}
+
+lossless=(-c:v ffv1 -pix_fmt bgr0)
+h264=(-c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p)
+mjpeg=(-c:v mjpeg -q:v 2 -pix_fmt yuvj420p)
+# Frames at 0, 20, 120, 140, 240, 260 ... ms: pairs 20 ms apart, 100 ms between pairs.
+vfr=(-vf "settb=1/1000,setpts='floor(N/2)*120+mod(N,2)*20'" -fps_mode passthrough -enc_time_base 1:1000)
+
+encode numbered 192 160 100 25 n25.nut "${lossless[@]}"
+encode numbered 192 160 120 30 n30.mp4 "${h264[@]}"
+encode numbered 192 160 240 60 n60.mp4 "${h264[@]}"
+encode numbered 192 160 120 24 n24.avi "${mjpeg[@]}"
+# MPEG-TS puts the first frame at 1.4 s or later, not at 0.
+encode numbered 192 160 100 25 n25.ts "${h264[@]}"
+encode numbered 192 160 40 25 vfr.mkv "${vfr[@]}" "${mjpeg[@]}"
+encode numbered 192 160 40 25 vfr264.mkv "${vfr[@]}" "${h264[@]}"
+# Four times the grab: the JPEG decoder can decode it at a quarter of the size.
+encode numbered 768 640 48 24 big.avi "${mjpeg[@]}"
+# Numbered frames with keyframes one second apart, to cut bytes out of.
+encode numbered 192 160 250 25 whole.ts "${h264[@]}" -g 25
+
+encode bands 384 160 5 25 bands.nut "${lossless[@]}"
+# 192 by 160 pixels twice as wide as high show the same as the 384 by 160 bands.
+encode bands 192 160 5 25 bands_sar.nut -vf setsar=2 "${lossless[@]}"
+encode corner 160 192 5 25 corner.mp4 "${h264[@]}"
+for degrees in 90 180 270; do
+  "$ffmpeg" -hide_banner -loglevel error -y -i corner.mp4 -c copy \
+    -metadata:s:v:0 rotate="$degrees" "corner$degrees.mp4"
+done
+
+# Damage: a 40 KB hole in the middle of the file.
+size=$(stat -c %s whole.ts)
+head -c $((size / 2)) whole.ts > damaged.ts
+tail -c +$((size / 2 + 40000)) whole.ts >> damaged.ts
+
+"$ffmpeg" -hide_banner -loglevel error -y -f lavfi -i sine=duration=1 sound.wav
+echo "not a video" > text.txt
+# A video stream in a codec no decoder knows: a JPEG AVI with its codec tag renamed.
+encode numbered 64 64 5 25 known.avi "${mjpeg[@]}"
+perl -0777 -pe 's/MJPG/QZQZ/g' known.avi > unknown_codec.avi
+rm known.avi

@@ -1,0 +1,73 @@
+#include "test_pictures.h"
+
+#include <cstddef>
+
+namespace brisklet::test {
+namespace {
+
+void SetPixel(std::vector<uint8_t>& picture, int width, int x, int y, uint8_t b, uint8_t g,
+              uint8_t r) {
+  const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+  picture[at] = b;
+  picture[at + 1] = g;
+  picture[at + 2] = r;
+}
+
+int CellOf(int position, int size, int cells) { return position * cells / size; }
+
+}  // namespace
+
+std::vector<uint8_t> NumberedPicture(int number, int width, int height) {
+  std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int bit =
+          CellOf(y, height, kNumberRows) * kNumberColumns + CellOf(x, width, kNumberColumns);
+      const int texture = (x * 3 + y * 5 + number) & 15;
+      const auto level = static_cast<uint8_t>(((number >> bit) & 1) ? 224 + texture : 16 + texture);
+      SetPixel(picture, width, x, y, level, level, level);
+    }
+  }
+  return picture;
+}
+
+int ReadNumber(const uint8_t* bgr, int width, int height) {
+  int number = 0;
+  for (int bit = 0; bit < kNumberBits; ++bit) {
+    const int x = (2 * (bit % kNumberColumns) + 1) * width / (2 * kNumberColumns);
+    const int y = (2 * (bit / kNumberColumns) + 1) * height / (2 * kNumberRows);
+    const uint8_t green = bgr[(static_cast<size_t>(y) * width + x) * 3 + 1];
+    if (green > 160) {
+      number |= 1 << bit;
+    } else if (green > 96) {
+      return -1;
+    }
+  }
+  return number;
+}
+
+std::vector<uint8_t> BandsPicture(int width, int height) {
+  std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x < width / 4) {
+        SetPixel(picture, width, x, y, 0, 0, 255);
+      } else if (x < width - width / 4) {
+        SetPixel(picture, width, x, y, 0, 255, 0);
+      } else {
+        SetPixel(picture, width, x, y, 255, 0, 0);
+      }
+    }
+  }
+  return picture;
+}
+
+std::vector<uint8_t> CornerPicture(int width, int height) {
+  std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 3, 128);
+  for (int y = 0; y < height / 4; ++y) {
+    for (int x = 0; x < width / 4; ++x) SetPixel(picture, width, x, y, 0, 0, 255);
+  }
+  return picture;
+}
+
+}  // namespace brisklet::test

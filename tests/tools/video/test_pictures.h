@@ -1,0 +1,32 @@
+// Pictures for the generated test videos: each frame says which one it is, so
+// a test can read back which frame a tick was given, also through a lossy codec.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace brisklet::test {
+
+// A numbered frame is a grid of kNumberColumns by kNumberRows cells, one bit
+// of the frame number each (bit 0 top left, row by row): light for 1, dark for
+// 0, with a faint texture so that the picture is no trivial flat area.
+constexpr int kNumberColumns = 4;
+constexpr int kNumberRows = 3;
+constexpr int kNumberBits = kNumberColumns * kNumberRows;
+
+// Blue, green, red, rows from the top, no padding.
+std::vector<uint8_t> NumberedPicture(int number, int width, int height);
+
+// The number a picture of this layout carries, read at the cell centres; it
+// tolerates scaling and lossy coding. -1 if a centre is neither light nor dark.
+int ReadNumber(const uint8_t* bgr, int width, int height);
+
+// Three upright bands, red, green, blue, a quarter, a half and a quarter of
+// the width: what a fit mode cut off or squeezed shows in the bands' widths.
+std::vector<uint8_t> BandsPicture(int width, int height);
+
+// Gray with a red block over the top left quarter of each side: where a
+// rotation took the corner; the gray tells the picture from black bars.
+std::vector<uint8_t> CornerPicture(int width, int height);
+
+}  // namespace brisklet::test
