@@ -1,0 +1,351 @@
+#include "shell/Control.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <exception>
+
+#include "encoder/encoder.h"
+#include "shell/Frame.h"
+#include "shell/Help.h"
+#include "shell/Prop.h"
+#include "shell/fonts.h"
+#include "shell/frame_source.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr char kCaption[] = "Brisklet Converter for SL45i";
+constexpr int kClientWidth = 284;
+constexpr int kClientHeight = 128;
+constexpr QPoint kFirstPlace(508, 111);
+const QColor kBackground(216, 232, 240);  // the pale blue 15788248 (0xF0E8D8, blue green red)
+const QColor kInfoColor(0, 0, 128);       // navy
+const QColor kOutlineColor(128, 128, 255);
+
+constexpr char kFileDlgTitle[] = "New video";
+constexpr char kFileDlgDefaultSuffix[] = "mvi";
+const QStringList kFileDlgFilters = {"Brisklet files (*.mvi)", "All files (*.*)"};
+constexpr char kInfoStartCaption[] = "Ready";
+
+constexpr int kExposureBarMax = 1024;
+constexpr int kExposureBarTicks = 64;
+constexpr int kExposureBarStart = 512;
+constexpr int kCompressionBarMax = 128;
+constexpr int kCompressionBarTicks = 8;
+
+// The save dialog of New: like the system's, it refuses a name in a folder
+// that does not exist instead of handing it on.
+class TSaveDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+ protected:
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty() && !QFileInfo(files.first()).isDir() &&
+        !QFileInfo(files.first()).absoluteDir().exists()) {
+      QMessageBox::warning(this, windowTitle(),
+                           QStringLiteral("The path does not exist:\n%1").arg(files.first()));
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
+
+QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& place,
+                             const QIcon& glyph, const char* hint) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setGeometry(place);
+  button->setAutoRaise(true);  // flat until the mouse is over it
+  button->setIcon(glyph);
+  button->setIconSize(QSize(16, 16));
+  button->setToolTip(hint);
+  button->setFocusPolicy(Qt::TabFocus);
+  return button;
+}
+
+QIcon Glyph(const char* file, const char* disabledFile = nullptr) {
+  QIcon icon(QStringLiteral(":/brisklet/icons/%1").arg(file));
+  if (disabledFile) {
+    icon.addFile(QStringLiteral(":/brisklet/icons/%1").arg(disabledFile), QSize(), QIcon::Disabled);
+  }
+  return icon;
+}
+
+QSlider* MakeTrackBar(QWidget* parent, const char* name, const QRect& place, int max, int tickEvery,
+                      int start, const char* hint) {
+  auto* bar = new QSlider(Qt::Horizontal, parent);
+  bar->setObjectName(name);
+  bar->setGeometry(place);
+  bar->setRange(0, max);
+  bar->setTickInterval(tickEvery);
+  bar->setTickPosition(QSlider::TicksBelow);
+  bar->setPageStep(tickEvery);
+  bar->setValue(start);
+  bar->setToolTip(hint);
+  bar->setFocusPolicy(Qt::ClickFocus);  // no part in the Tab order
+  return bar;
+}
+
+QLabel* MakeBarIcon(QWidget* parent, const char* name, const QRect& place, const char* file) {
+  auto* image = new QLabel(parent);
+  image->setObjectName(name);
+  image->setGeometry(place);
+  image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  image->setPixmap(Glyph(file).pixmap(QSize(16, 16), parent->devicePixelRatioF()));
+  return image;
+}
+
+}  // namespace
+
+TForm1::TForm1()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      Encoder(std::make_unique<brisklet::EncoderState>()) {
+  setObjectName("Form1");
+  setWindowTitle(kCaption);
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(brisklet::SansSerifFont());
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, kBackground);
+  setPalette(palette);
+  setAutoFillBackground(true);
+  move(kFirstPlace);
+
+  NewBtn = MakeSpeedButton(this, "NewBtn", {8, 104, 25, 22}, Glyph("new.svg"), "New video");
+  RecBtn = MakeSpeedButton(this, "RecBtn", {32, 104, 57, 22},
+                           Glyph("record.svg", "record-disabled.svg"), "Record");
+  RecBtn->setEnabled(false);
+  StopBtn = MakeSpeedButton(this, "StopBtn", {88, 104, 25, 22}, Glyph("stop.svg"), "Stop");
+  StopBtn->setEnabled(false);
+  Bright = MakeTrackBar(this, "Bright", {136, 8, 145, 30}, kExposureBarMax, kExposureBarTicks,
+                        kExposureBarStart, "Brightness");
+  Contr = MakeTrackBar(this, "Contr", {136, 40, 145, 30}, kExposureBarMax, kExposureBarTicks,
+                       kExposureBarStart, "Contrast");
+  Cth = MakeTrackBar(this, "Cth", {136, 70, 145, 30}, kCompressionBarMax, kCompressionBarTicks, 0,
+                     "Compression level");
+  // Record and Pause share one spot and are never shown together.
+  PauseBtn = MakeSpeedButton(this, "PauseBtn", {32, 104, 57, 22}, Glyph("pause.svg"), "Pause");
+  PauseBtn->hide();
+  Image2 = MakeBarIcon(this, "Image2", {120, 10, 17, 17}, "brightness.svg");
+  Image3 = MakeBarIcon(this, "Image3", {120, 42, 17, 17}, "contrast.svg");
+  Image4 = MakeBarIcon(this, "Image4", {120, 74, 17, 17}, "compression.svg");
+
+  FileDlg = new TSaveDialog(this, kFileDlgTitle);
+  FileDlg->setObjectName("FileDlg");
+  FileDlg->setAcceptMode(QFileDialog::AcceptSave);
+  FileDlg->setFileMode(QFileDialog::AnyFile);
+  FileDlg->setNameFilters(kFileDlgFilters);
+  FileDlg->setDefaultSuffix(kFileDlgDefaultSuffix);
+  FileDlg->setSizeGripEnabled(true);
+  // The overwrite question is asked by the dialog: DontConfirmOverwrite stays off.
+  FileDlg->setOption(QFileDialog::DontUseNativeDialog);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setTimerType(Qt::PreciseTimer);
+  Timer1->setInterval(50);
+
+  Pv = new QLabel(this);
+  Pv->setObjectName("Pv");
+  Pv->setGeometry(8, 8, 105, 89);
+  Pv->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Pv->setLineWidth(1);
+  Pv->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QPalette pvPalette = Pv->palette();
+  pvPalette.setColor(QPalette::Window, Qt::white);
+  Pv->setPalette(pvPalette);
+  Pv->setAutoFillBackground(true);
+
+  SpeedButton1 = MakeSpeedButton(this, "SpeedButton1", {259, 104, 23, 22},
+                                 Glyph("help.svg", "help-disabled.svg"), "Help");
+
+  Info = new QLabel(kInfoStartCaption, this);
+  Info->setObjectName("Info");
+  Info->setGeometry(117, 110, 140, 15);
+  Info->setAlignment(Qt::AlignCenter);
+  Info->setFont(brisklet::TerminalFont());
+  QPalette infoPalette = Info->palette();
+  infoPalette.setColor(QPalette::WindowText, kInfoColor);
+  Info->setPalette(infoPalette);
+
+  connect(NewBtn, &QToolButton::clicked, this, &TForm1::NewBtnClick);
+  connect(RecBtn, &QToolButton::clicked, this, &TForm1::RecBtnClick);
+  connect(PauseBtn, &QToolButton::clicked, this, &TForm1::PauseBtnClick);
+  connect(StopBtn, &QToolButton::clicked, this, &TForm1::StopBtnClick);
+  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  // Connected after the start positions are set: the exposure keeps its
+  // program-start values until the user moves a bar.
+  connect(Bright, &QSlider::valueChanged, this, &TForm1::BrightChange);
+  connect(Contr, &QSlider::valueChanged, this, &TForm1::BrightChange);
+}
+
+TForm1::~TForm1() { CloseMovieFile(Encoder->Writer); }
+
+void TForm1::SetFrameSource(std::unique_ptr<brisklet::FrameSource> source) {
+  Source = std::move(source);
+}
+
+bool TForm1::MovieRunning() const { return Timer1->isActive() || Encoder->Writer.Handle != -1; }
+
+void TForm1::ShowError(const char* message) {
+  QMessageBox::critical(this, "Error", message, QMessageBox::Ok);
+}
+
+void TForm1::NewBtnClick() {
+  QString path;
+  if (FileDlgAnswer) {
+    path = FileDlgAnswer();
+  } else if (FileDlg->exec() == QDialog::Accepted && !FileDlg->selectedFiles().isEmpty()) {
+    path = FileDlg->selectedFiles().first();
+  }
+  if (path.isEmpty()) return;
+  if (PropForm->exec() != QDialog::Accepted) return;
+  try {
+    StartMovie(path);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+// Steps 3 to 13 of New, once both dialogs have said yes.
+bool TForm1::StartMovie(const QString& path) {
+  brisklet::MovieStatus status =
+      brisklet::CreateMovieFile(Encoder->Writer, QFile::encodeName(path).constData());
+  if (status != brisklet::MovieStatus::Ok) {
+    ShowError(brisklet::to_string(status));
+    return false;
+  }
+  const brisklet::MovieParams params = PropForm->ChosenMovieParams();
+  status = brisklet::WriteMovieHeader(Encoder->Writer, params.W, params.H, params.FrameDelayCode);
+  if (status != brisklet::MovieStatus::Ok) {
+    // A file without its header is no movie: give it up before anything starts.
+    brisklet::CloseMovieFile(Encoder->Writer);
+    ShowError(brisklet::to_string(status));
+    return false;
+  }
+  FrameForm->SetMovieSize(params.W, params.H, params.ZoomFactor);
+  if (!Source) Source = brisklet::MakeFrameSource(*FrameForm);
+  brisklet::BeginMovie(*Encoder, params);
+  FrameForm->show();
+  FrameForm->raise();
+
+  RecBtn->setEnabled(true);
+  StopBtn->setEnabled(true);
+  NewBtn->setEnabled(false);
+  ClearPreview();  // the last movie's picture goes; the next tick draws the new one
+
+  Timer1->setInterval(params.FrameDelayCode * 7 / 2);
+  Timer1->start();
+  return true;
+}
+
+void TForm1::RecBtnClick() {
+  brisklet::StartRecording(*Encoder);
+  PauseBtn->show();
+  RecBtn->hide();
+  StopBtn->show();
+}
+
+void TForm1::PauseBtnClick() {
+  brisklet::PauseRecording(*Encoder);
+  RecBtn->show();
+  PauseBtn->hide();
+}
+
+void TForm1::StopBtnClick() {
+  brisklet::PauseRecording(*Encoder);  // RecordRequested = false
+  Timer1->stop();
+  brisklet::EndMovie(*Encoder, *this);  // the final status, then the file is closed
+  FrameForm->hide();
+  StopBtn->setEnabled(false);
+  PauseBtn->hide();
+  RecBtn->show();
+  RecBtn->setEnabled(false);
+  NewBtn->setEnabled(true);
+}
+
+void TForm1::SpeedButton1Click() {
+  // No owner and no reference kept: every click opens one more.
+  (new THelpForm())->show();
+}
+
+void TForm1::BrightChange() { brisklet::BrightChange(*Encoder, Bright->value(), Contr->value()); }
+
+void TForm1::Timer1Timer() {
+  const brisklet::MovieStatus status = brisklet::FrameTick(*Encoder, Cth->value(), *Source, *this);
+  if (status == brisklet::MovieStatus::CannotWriteFile) {
+    // The file keeps its whole records; the movie cannot go on without its file.
+    StopBtnClick();
+    ShowError(brisklet::to_string(status));
+  }
+}
+
+void TForm1::DrawPreview(const brisklet::EncoderState& state) {
+  const int w = state.Params.W;
+  const int h = state.Params.H;
+  // The picture's place in the panel's outer box, and so in the canvas that
+  // sits inside the border.
+  const QPoint inner = Pv->contentsRect().topLeft();
+  const int x0 = ((Pv->width() - w) >> 1) - inner.x();
+  const int y0 = ((Pv->height() - h) >> 1) - inner.y();
+  if (PvCanvas.isNull() || x0 < 0 || y0 < 0 || x0 + w > PvCanvas.width() ||
+      y0 + h > PvCanvas.height()) {
+    return;
+  }
+  const uint8_t* gray = state.PreviewImage;  // three equal bytes a pixel
+  for (int r = 0; r < h; ++r) {
+    auto* line = reinterpret_cast<QRgb*>(PvCanvas.scanLine(y0 + r)) + x0;
+    for (int c = 0; c < w; ++c, gray += 3) line[c] = qRgb(*gray, *gray, *gray);
+  }
+  // One pixel wide, on the first and last column and row of ChangeRect.
+  const brisklet::Rect& rect = state.ChangeRect;
+  if (rect.Width > 0 && rect.Height > 0) {
+    const QRgb outline = kOutlineColor.rgb();
+    const int left = x0 + rect.Left, top = y0 + rect.Top;
+    const int right = left + rect.Width - 1, bottom = top + rect.Height - 1;
+    auto* topLine = reinterpret_cast<QRgb*>(PvCanvas.scanLine(top));
+    auto* bottomLine = reinterpret_cast<QRgb*>(PvCanvas.scanLine(bottom));
+    for (int x = left; x <= right; ++x) topLine[x] = bottomLine[x] = outline;
+    for (int y = top; y <= bottom; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(PvCanvas.scanLine(y));
+      line[left] = line[right] = outline;
+    }
+  }
+  Pv->setPixmap(QPixmap::fromImage(PvCanvas));
+  Pv->repaint();
+}
+
+void TForm1::ClearPreview() {
+  PvCanvas = QImage(Pv->contentsRect().size(), QImage::Format_RGB32);
+  PvCanvas.fill(Qt::white);
+  Pv->clear();
+  Pv->repaint();
+}
+
+void TForm1::ShowStatus(const char* statusText) {
+  Info->setText(QString::fromLatin1(statusText));
+  Info->repaint();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // Closing the main window during a movie stops it first, so the file ends
+  // on a whole record and is closed; then the program ends, help windows too.
+  if (MovieRunning()) StopBtnClick();
+  event->accept();
+  QApplication::quit();
+}

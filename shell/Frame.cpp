@@ -1,0 +1,79 @@
+#include "shell/Frame.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QRegion>
+#include <QtMath>
+
+#include "shell/Control.h"
+#include "shell/fonts.h"
+
+TFrameForm* FrameForm = nullptr;
+
+namespace {
+
+constexpr char kCaption[] = " Video frame";
+// The hole's client position; Bevel1 frames it with one pixel on every side
+// and leaves a border of 3 pixels at the left and 2 at the right.
+constexpr int kHoleLeft = 4;
+constexpr int kHoleTop = 1;
+constexpr int kExtraWidth = 8;   // client width = hole width + 8
+constexpr int kExtraHeight = 2;  // client height = hole height + 2
+
+}  // namespace
+
+TFrameForm::TFrameForm()
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      NativeHoleSize(96, 72) {
+  setObjectName("FrameForm");
+  setWindowTitle(kCaption);
+  setFont(brisklet::SansSerifFont());
+  setMinimumHeight(40);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Button));  // button face
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName("Bevel1");
+  Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Bevel1->setLineWidth(1);
+}
+
+void TFrameForm::SetMovieSize(int w, int h, int z) {
+  NativeHoleSize = QSize(w * z, h * z);
+  const QRect hole = HoleRect();
+  setFixedSize(hole.width() + kExtraWidth, hole.height() + kExtraHeight);
+  Bevel1->setGeometry(hole.left() - 1, hole.top() - 1, hole.width() + 2, hole.height() + 2);
+  // The window is everything but the hole, so the pixels and the clicks
+  // under the hole belong to the window below. The mask is in client
+  // coordinates and the window cannot be resized, so it stays right when the
+  // window is dragged, with or without decorations from a window manager.
+  setMask(QRegion(rect()).subtracted(QRegion(hole)));
+}
+
+QRect TFrameForm::HoleRect() const {
+  // On a scaled desktop the hole still covers W*z by H*z screen pixels.
+  const qreal ratio = devicePixelRatioF();
+  return QRect(kHoleLeft, kHoleTop, qCeil(NativeHoleSize.width() / ratio - 1e-6),
+               qCeil(NativeHoleSize.height() / ratio - 1e-6));
+}
+
+QRect TFrameForm::NativeHoleRect() const {
+  const qreal ratio = devicePixelRatioF();
+  return QRect(qRound(kHoleLeft * ratio), qRound(kHoleTop * ratio), NativeHoleSize.width(),
+               NativeHoleSize.height());
+}
+
+QPoint TFrameForm::CaptureOrigin() const {
+  return mapToGlobal(Bevel1->geometry().topLeft() + QPoint(1, 1));
+}
+
+void TFrameForm::FormClose() { Form1->StopBtnClick(); }
+
+void TFrameForm::closeEvent(QCloseEvent* event) {
+  if (Form1->MovieRunning()) FormClose();
+  event->accept();
+}

@@ -1,0 +1,78 @@
+#include "shell/Help.h"
+
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include "shell/fonts.h"
+
+THelpForm* HelpForm = nullptr;
+
+// Trailing blanks are part of the text.
+const char* const kHelpTextLines[28] = {
+    "Brisklet Converter позволяет сконвертировать любой ",
+    "видеофрагмент для просмотра его на телефоне Siemens ",
+    "SL45i с помощью мидлета Brisklet. Конвертация делается ",
+    "методом Screen Capture, изображение снимается с ",
+    "работающего видеопроигрывателя, формат исходного ",
+    "файла неважен. Для снятия изображения с большинства ",
+    "видеопроигрывателей необходимо отключить \"перекрытия\" ",
+    "(overlays) в конфигурации проигрывателя. Если это не ",
+    "помогает (как в случае Windows media player 8), можно ",
+    "снизить уровень аппаратного ускорения в свойствах ",
+    "видеоадаптера.",
+    "",
+    "Порядок конвертации:",
+    "- Создайте новый видеофайл (кнопка \"New Movie\"). ",
+    "Установите желаемый размер кадра (максимум 96х80), ",
+    "масштаб (100% или 50%) и метод дизеринга (имитации ",
+    "промежуточных оттенков серого).",
+    "- Запустите видеопроигрыватель, подгоните изображение ",
+    "под \"рамку\" конвертера. Подберите уровни яркости и ",
+    "контрастности, а также уровень сжатия. Сжатие делается ",
+    "простейшим методом - конвертер определяет, какой ",
+    "фрагмент кадра изменился, и записывает только этот ",
+    "фрагмент (он выделяется синей рамкой). Чем больше ",
+    "уровень сжатия, тем больше изменений останется \"за ",
+    "кадром\".",
+    "- Начните запись кнопкой \"Record\".",
+    "",
+    "Удачи!",
+};
+
+namespace {
+
+constexpr char kCaption[] = "Brisklet - Help";
+constexpr int kClientWidth = 335;
+constexpr int kClientHeight = 249;
+
+}  // namespace
+
+THelpForm::THelpForm()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setObjectName("HelpForm");
+  setWindowTitle(kCaption);
+  setAttribute(Qt::WA_DeleteOnClose);  // nothing refers to a closed help window
+  setFont(brisklet::SansSerifFont());
+  resize(kClientWidth, kClientHeight);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QStringList lines;
+  for (const char* line : kHelpTextLines) lines << QString::fromUtf8(line);
+  Memo1->setPlainText(lines.join('\n'));
+  Memo1->setGeometry(0, 0, kClientWidth, kClientHeight - 1);
+}
+
+void THelpForm::resizeEvent(QResizeEvent* event) {
+  // Anchored on all four sides: the memo fills the client area but its bottom row.
+  Memo1->setGeometry(0, 0, event->size().width(), event->size().height() - 1);
+  QWidget::resizeEvent(event);
+}

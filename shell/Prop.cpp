@@ -1,0 +1,123 @@
+#include "shell/Prop.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+
+#include "moviefile/movie_format.h"
+#include "shell/fonts.h"
+
+TPropForm* PropForm = nullptr;
+
+namespace {
+
+constexpr char kCaption[] = "Movie properties";
+constexpr int kClientWidth = 233;
+constexpr int kClientHeight = 182;
+const QStringList kWidths = {"40", "48", "56", "64", "72", "80", "88", "96"};
+const QStringList kHeights = {"40", "44", "48", "52", "56", "60", "64", "68", "72", "76", "80"};
+const QStringList kDitherMethods = {"None", "Ordered", "Floyd-Steinberg"};
+const QStringList kZooms = {"50%", "100%"};  // the first is ZoomFactor 2
+// What an unreadable width or height stands for.
+constexpr int kFallbackWidth = 96;
+constexpr int kFallbackHeight = 80;
+
+QComboBox* MakeList(QWidget* parent, const char* name, const QRect& place, const QStringList& items,
+                    const QString& chosen) {
+  auto* list = new QComboBox(parent);
+  list->setObjectName(name);
+  list->setGeometry(place);
+  list->setEditable(false);
+  list->addItems(items);
+  list->setCurrentText(chosen);
+  return list;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QPoint place, const char* text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->move(place);
+  label->adjustSize();
+  return label;
+}
+
+int DecimalOr(const QString& text, int fallback) {
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  return ok ? value : fallback;
+}
+
+}  // namespace
+
+TPropForm::TPropForm()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName("PropForm");
+  setWindowTitle(kCaption);
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(brisklet::SansSerifFont());
+  setModal(true);
+
+  W = MakeList(this, "W", {104, 16, 113, 21}, kWidths, "96");
+  Button1 = new QPushButton("OK", this);
+  Button1->setObjectName("Button1");
+  Button1->setGeometry(40, 152, 75, 25);
+  Button1->setDefault(true);
+  Button2 = new QPushButton("Cancel", this);
+  Button2->setObjectName("Button2");
+  Button2->setGeometry(120, 152, 75, 25);
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName("Bevel1");
+  Bevel1->setGeometry(8, 8, 217, 137);
+  Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Bevel1->lower();  // it frames the fields and must not cover them
+  Label1 = MakeLabel(this, "Label1", {16, 20}, "Width");
+  H = MakeList(this, "H", {104, 40, 113, 21}, kHeights, "72");
+  FR = new QLineEdit("15", this);
+  FR->setObjectName("FR");
+  FR->setGeometry(104, 88, 97, 21);
+  FR->setReadOnly(true);
+  UpDown1 = new QSpinBox(this);
+  UpDown1->setObjectName("UpDown1");
+  UpDown1->setGeometry(201, 88, 15, 21);
+  UpDown1->setRange(4, 15);
+  UpDown1->setValue(15);
+  UpDown1->setEnabled(false);
+  connect(UpDown1, &QSpinBox::valueChanged, FR,
+          [this](int rate) { FR->setText(QString::number(rate)); });
+  D = MakeList(this, "D", {104, 112, 113, 21}, kDitherMethods, "Floyd-Steinberg");
+  Label2 = MakeLabel(this, "Label2", {16, 44}, "Height");
+  Label3 = MakeLabel(this, "Label3", {16, 92}, "Frame rate");
+  Label4 = MakeLabel(this, "Label4", {16, 116}, "Dithering method");
+  Z = MakeList(this, "Z", {104, 64, 113, 21}, kZooms, "100%");
+  Label5 = MakeLabel(this, "Label5", {16, 68}, "Zoom");
+
+  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+brisklet::MovieParams TPropForm::ChosenMovieParams() const {
+  brisklet::MovieParams params;
+  params.ZoomFactor = Z->currentIndex() == 0 ? 2 : 1;
+  params.W = DecimalOr(W->currentText(), kFallbackWidth);
+  params.H = DecimalOr(H->currentText(), kFallbackHeight);
+  params.FrameDelayCode = brisklet::kFrameDelayCode;
+  params.DitherMethod = D->currentIndex() < 0 ? brisklet::kDitherFloydSteinberg : D->currentIndex();
+  return params;
+}
+
+void TPropForm::showEvent(QShowEvent* event) {
+  // Centred on the screen at every showing.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect place = frameGeometry();
+    place.moveCenter(screen->availableGeometry().center());
+    move(place.topLeft());
+  }
+  QDialog::showEvent(event);
+}

@@ -1,0 +1,38 @@
+#include "shell/qt_screen_grab.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <cstring>
+
+#include "shell/Frame.h"
+
+namespace brisklet {
+
+void QtScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
+  const int w = params.W * params.ZoomFactor;
+  const int h = params.H * params.ZoomFactor;
+  Frame.raise();
+  std::memset(captureBuffer, 0, static_cast<size_t>(w) * h * 3);
+  QScreen* screen = Frame.screen();
+  if (!screen) return;
+  const QPoint origin = Frame.CaptureOrigin() - screen->geometry().topLeft();
+  const QRect hole = Frame.HoleRect();
+  const QImage image = screen->grabWindow(0, origin.x(), origin.y(), hole.width(), hole.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32)
+                           .scaled(w, h);
+  if (image.isNull()) return;
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uint8_t* out = captureBuffer + static_cast<size_t>(y) * w * 3;
+    for (int x = 0; x < w; ++x, out += 3) {
+      out[0] = static_cast<uint8_t>(qBlue(line[x]));
+      out[1] = static_cast<uint8_t>(qGreen(line[x]));
+      out[2] = static_cast<uint8_t>(qRed(line[x]));
+    }
+  }
+}
+
+}  // namespace brisklet

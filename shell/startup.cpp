@@ -1,0 +1,65 @@
+#include "shell/startup.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QtGlobal>
+
+#include "shell/Control.h"
+#include "shell/Frame.h"
+#include "shell/Prop.h"
+#include "shell/fonts.h"
+
+static void InitialiseResources() { Q_INIT_RESOURCE(resources); }
+
+namespace brisklet {
+
+std::string PrepareWindowSystem() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    // Also on a Wayland session: the grab reads the X11 root window, which
+    // XWayland provides; a Wayland client could not read other windows at all.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
+  if (!qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) return {};
+  // Qt would abort without a display; say plainly what is missing instead.
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty()) {
+    return "no X display (DISPLAY is not set); Brisklet Converter needs an X11 session, "
+           "or XWayland on a Wayland session";
+  }
+  xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  if (!reached) {
+    return "cannot open the X display \"" + display.toStdString() +
+           "\"; Brisklet Converter needs an X11 session, or XWayland on a Wayland session";
+  }
+  return {};
+}
+
+void InitialiseApplication() {
+  InitialiseResources();
+  QApplication::setApplicationName(kApplicationTitle);
+  QApplication::setDesktopFileName("brisklet");
+  QApplication::setWindowIcon(QIcon(":/brisklet/icons/brisklet.svg"));
+  InstallFontSubstitutes();
+  QApplication::setFont(SansSerifFont());
+}
+
+void CreateForms() {
+  Form1 = new TForm1();
+  FrameForm = new TFrameForm();
+  PropForm = new TPropForm();
+}
+
+void DestroyForms() {
+  delete PropForm;
+  PropForm = nullptr;
+  delete Form1;  // with it the grab and the movie file, if one is still open
+  Form1 = nullptr;
+  delete FrameForm;
+  FrameForm = nullptr;
+}
+
+}  // namespace brisklet

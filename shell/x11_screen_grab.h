@@ -1,0 +1,57 @@
+// The frame window's hole grabbed from the X11 root window, through shared
+// memory where the X server offers it and a plain GetImage where it does not.
+#pragma once
+
+#include <QPoint>
+#include <cstdint>
+#include <memory>
+
+#include "encoder/encoder_state.h"
+
+class TFrameForm;
+struct xcb_connection_t;
+
+namespace brisklet {
+
+class X11ScreenGrab final : public FrameSource {
+ public:
+  // On Qt's own X11 connection; null where the program does not run on X11.
+  static std::unique_ptr<X11ScreenGrab> Connect(TFrameForm& frame);
+  ~X11ScreenGrab() override;
+  X11ScreenGrab(const X11ScreenGrab&) = delete;
+  X11ScreenGrab& operator=(const X11ScreenGrab&) = delete;
+
+  // Raises the frame window, finds the hole on the screen afresh and copies
+  // the W*z by H*z screen pixels under it into captureBuffer (blue, green,
+  // red, rows from the top). Pixels beyond the screen's edge are black.
+  void Grab(const MovieParams& params, uint8_t* captureBuffer) override;
+
+  bool UsesSharedMemory() const { return ShmSegment != 0; }
+  // The screen pixel (the X server's own coordinates) of the hole's top-left
+  // corner at the last grab: CaptureOrigin as the grab used it.
+  QPoint LastOrigin() const { return Origin; }
+
+ private:
+  struct PixelFormat {
+    int BitsPerPixel = 32;
+    bool MostSignificantFirst = false;
+    uint32_t RedMask = 0xff0000, GreenMask = 0xff00, BlueMask = 0xff;
+  };
+
+  X11ScreenGrab(TFrameForm& frame, xcb_connection_t* connection);
+  bool FindRoot();
+  void AttachSharedMemory();
+  bool GrabInto(int x, int y, int w, int h, uint8_t* out, int outStride);
+  void Convert(const uint8_t* pixels, int w, int h, int stride, uint8_t* out, int outStride) const;
+
+  TFrameForm& Frame;
+  xcb_connection_t* Connection;
+  uint32_t Root = 0;
+  int RootWidth = 0, RootHeight = 0;
+  PixelFormat Format;
+  uint32_t ShmSegment = 0;  // 0: no shared memory, GetImage instead
+  uint8_t* ShmPixels = nullptr;
+  QPoint Origin;
+};
+
+}  // namespace brisklet

@@ -1,0 +1,53 @@
+// Every window test runs against an X server of its own, with the forms the
+// program makes at start-up.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/Control.h"
+#include "shell/startup.h"
+#include "xvfb_server.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+  std::string problem;
+  auto server = brisklet::test::XvfbServer::Start(1280, 1024, problem);
+  if (!server) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
+  const char* manager = std::getenv("BRISKLET_TEST_WM");
+  if (manager && std::strcmp(manager, "openbox") == 0 && !server->StartWindowManager(problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
+  char runtime[] = "/tmp/brisklet-runtime-XXXXXX";  // Qt wants one, mode 0700
+  const bool ownRuntime = !std::getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime);
+  if (ownRuntime) setenv("XDG_RUNTIME_DIR", runtime, 1);
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("QT_SCALE_FACTOR");
+  problem = brisklet::PrepareWindowSystem();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
+  int result = 1;
+  {
+    QApplication application(argc, argv);
+    brisklet::InitialiseApplication();
+    brisklet::CreateForms();
+    Form1->show();
+    if (!QTest::qWaitForWindowExposed(Form1)) std::fprintf(stderr, "Form1 never showed\n");
+    result = RUN_ALL_TESTS();
+    brisklet::DestroyForms();
+  }
+  if (ownRuntime) rmdir(runtime);
+  return result;
+}

@@ -1,0 +1,106 @@
+#include "shell_test_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "shell/Control.h"
+#include "shell/Prop.h"
+
+namespace brisklet::test {
+
+namespace {
+
+// Watchers still waiting; a test's leftovers must not answer the next test's dialogs.
+QObject* WatcherParent() {
+  static QObject* parent = new QObject(qApp);
+  return parent;
+}
+
+}  // namespace
+
+void CancelWatchers() {
+  for (QObject* watcher : WatcherParent()->children()) {
+    static_cast<QTimer*>(watcher)->stop();
+    watcher->setParent(nullptr);
+    watcher->deleteLater();
+  }
+}
+
+void WhenModal(std::function<bool(QWidget*)> act) {
+  auto* poll = new QTimer(WatcherParent());
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if ((modal && modal->isVisible() && act(modal)) || ++*tries > 2000) poll->deleteLater();
+  });
+  poll->start(10);
+}
+
+void AnswerPropForm(const MovieChoice& choice, bool ok) {
+  WhenModal([choice, ok](QWidget* modal) {
+    if (modal != PropForm) return false;
+    PropForm->W->setCurrentText(choice.Width);
+    PropForm->H->setCurrentText(choice.Height);
+    PropForm->Z->setCurrentText(choice.Zoom);
+    PropForm->D->setCurrentText(choice.Dither);
+    QTest::mouseClick(ok ? PropForm->Button1 : PropForm->Button2, Qt::LeftButton);
+    return true;
+  });
+}
+
+std::shared_ptr<SeenMessageBox> ExpectMessageBox() {
+  auto seen = std::make_shared<SeenMessageBox>();
+  WhenModal([seen](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    seen->Seen = true;
+    seen->Title = box->windowTitle();
+    seen->Text = box->text();
+    seen->Icon = box->icon();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    return true;
+  });
+  return seen;
+}
+
+void ClickNew(const QString& path, const MovieChoice& choice) {
+  Form1->FileDlgAnswer = [path] { return path; };
+  AnswerPropForm(choice, true);
+  Click(Form1->NewBtn);
+}
+
+void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+ButtonRow CurrentButtons() {
+  return {Form1->NewBtn->isEnabled(),   Form1->RecBtn->isVisible(),   Form1->RecBtn->isEnabled(),
+          Form1->PauseBtn->isVisible(), Form1->PauseBtn->isEnabled(), Form1->StopBtn->isEnabled()};
+}
+
+const ButtonRow kIdleRow = {true, true, false, false, true, false};
+const ButtonRow kPausedRow = {false, true, true, false, true, true};
+const ButtonRow kRecordingRow = {false, false, true, true, true, true};
+
+void MovingPictureSource::Grab(const MovieParams& params, uint8_t* captureBuffer) {
+  const int w = params.W * params.ZoomFactor, h = params.H * params.ZoomFactor;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = captureBuffer + (y * w + x) * 3;
+      const int v = ((x + Grabs) / 6 + y / 5) % 2 ? 230 : (x * 255) / w;
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(v);
+    }
+  }
+  ++Grabs;
+}
+
+void StopIfRunning() {
+  CancelWatchers();
+  if (Form1 && Form1->MovieRunning()) Form1->StopBtnClick();
+  if (Form1) Form1->FileDlgAnswer = nullptr;
+}
+
+}  // namespace brisklet::test

@@ -1,0 +1,69 @@
+// What the window tests share: driving the modal dialogs, starting a movie
+// through the real buttons, and a picture source that needs no screen.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "encoder/encoder_state.h"
+
+class QWidget;
+
+namespace brisklet::test {
+
+// Runs act on the modal window as soon as one is up (checked every 10 ms
+// from the event loop, so also inside exec()); act says whether it was the
+// one it waited for. Gives up after 20 s.
+void WhenModal(std::function<bool(QWidget*)> act);
+
+// Drops every watcher that is still waiting.
+void CancelWatchers();
+
+struct MovieChoice {
+  QString Width = "96";
+  QString Height = "80";
+  QString Zoom = "50%";
+  QString Dither = "Floyd-Steinberg";
+};
+
+// Picks choice in PropForm and closes it with OK, or with Cancel.
+void AnswerPropForm(const MovieChoice& choice, bool ok = true);
+
+// What a message box said, once it has been closed with its OK button.
+struct SeenMessageBox {
+  bool Seen = false;
+  QString Title, Text;
+  int Icon = 0;  // QMessageBox::Icon
+};
+std::shared_ptr<SeenMessageBox> ExpectMessageBox();
+
+// New through the real button, with the file dialog answering path and the
+// properties dialog closed with OK on choice.
+void ClickNew(const QString& path, const MovieChoice& choice = {});
+
+// Clicks a button of the main window the way the user does.
+void Click(QWidget* button);
+
+// The state of the four movie buttons, as the user sees them.
+struct ButtonRow {
+  bool NewEnabled, RecVisible, RecEnabled, PauseVisible, PauseEnabled, StopEnabled;
+  bool operator==(const ButtonRow&) const = default;
+};
+ButtonRow CurrentButtons();
+extern const ButtonRow kIdleRow, kPausedRow, kRecordingRow;
+
+// Fills CaptureBuffer with a fixed picture that moves by one pixel a grab;
+// counts the grabs.
+class MovingPictureSource final : public FrameSource {
+ public:
+  void Grab(const MovieParams& params, uint8_t* captureBuffer) override;
+  int Grabs = 0;
+};
+
+// Ends a movie left running by a failed test and drops waiting watchers, so
+// the next test starts idle.
+void StopIfRunning();
+
+}  // namespace brisklet::test
