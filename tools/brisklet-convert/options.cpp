@@ -4,17 +4,32 @@
 #include <cstring>
 #include <string_view>
 
+#include "tools/brisklet-convert/video_input.h"
+
 namespace brisklet {
 
 const char* const kConvertUsage =
-    "Usage: brisklet-convert --raw [options] INPUT OUTPUT.mvi\n"
-    "Turns pictures into a movie for the Siemens SL45i.\n"
+    "Usage: brisklet-convert [options] VIDEO OUTPUT.mvi\n"
+    "       brisklet-convert --raw [options] FRAMES OUTPUT.mvi\n"
+    "Turns a video file, or raw pictures, into a movie for the Siemens SL45i.\n"
     "\n"
-    "INPUT holds raw frames back to back, each W*z by H*z pixels of three bytes\n"
-    "(blue, green, red), rows from the top; '-' reads standard input. Each frame\n"
-    "is one 63 ms tick; two ticks make one record of the movie.\n"
+    "VIDEO is any file FFmpeg reads; '-' reads standard input. Every 63 ms of the\n"
+    "video's time is one tick, which takes the frame a player shows at that time,\n"
+    "scaled to W*z by H*z screen pixels. The movie ends when the last frame has\n"
+    "been shown for its duration. Two ticks make one record of the movie.\n"
     "\n"
-    "  --raw                    INPUT is raw frames\n"
+    "With --raw, FRAMES holds raw frames back to back, each W*z by H*z pixels of\n"
+    "three bytes (blue, green, red), rows from the top; '-' reads standard input.\n"
+    "Each frame is one tick.\n"
+    "\n"
+    "Video:\n"
+    "  --fit pad|crop|stretch   pad: the whole picture, black bars where the shapes\n"
+    "                           differ (default); crop: fill the movie, cut the edges;\n"
+    "                           stretch: fill the movie, squeezed\n"
+    "  --start T                begin T into the video: seconds (12.5) or [hh:]mm:ss[.ms]\n"
+    "  --duration T             convert T of the video (default: up to its end)\n"
+    "Movie:\n"
+    "  --raw                    the input is raw frames\n"
     "  --width N                movie width, 40 to 96 in steps of 8 (default 96)\n"
     "  --height N               movie height, 40 to 80 in steps of 4 (default 72)\n"
     "  --zoom 100|50            screen pixels per movie pixel: 100 one, 50 two by two (default "
@@ -27,6 +42,7 @@ const char* const kConvertUsage =
     "  --events FILE            script the session: lines 'TICK ACTION [VALUE]', applied before\n"
     "                           the 0-based TICK; actions record, pause, stop, bright N,\n"
     "                           contr N, cth N\n"
+    "  --quiet                  no progress line (shown on a terminal) and no status line\n"
     "  -y                       overwrite OUTPUT if it exists\n"
     "  --help, --version\n";
 
@@ -66,6 +82,16 @@ bool IntInRange(const std::string& name, const std::string& text, int32_t low, i
   return true;
 }
 
+bool TimeValue(const std::string& name, const std::string& text, std::optional<int64_t>& value,
+               std::string& error) {
+  value = ParseTimeSpec(text);
+  if (!value) {
+    error = name + " must be a time such as 12.5 or 1:02:03.5, not '" + text + "'";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& error) {
@@ -87,6 +113,8 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
       o.Raw = true;
     } else if (arg == "--paused") {
       o.Paused = true;
+    } else if (arg == "--quiet") {
+      o.Quiet = true;
     } else if (arg == "-y") {
       o.Overwrite = true;
     } else if (is("--width")) {
@@ -133,6 +161,25 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
           !IntInRange("--contrast", value, 0, 1024, 1, n, error))
         return false;
       o.Contrast = n;
+    } else if (is("--fit")) {
+      if (!TakeValue(argc, argv, i, "--fit", value, error)) return false;
+      o.Fit = ParseFitMode(value);
+      if (!o.Fit) {
+        error = "--fit must be pad, crop or stretch, not '" + value + "'";
+        return false;
+      }
+    } else if (is("--start")) {
+      if (!TakeValue(argc, argv, i, "--start", value, error) ||
+          !TimeValue("--start", value, o.Start, error))
+        return false;
+    } else if (is("--duration")) {
+      if (!TakeValue(argc, argv, i, "--duration", value, error) ||
+          !TimeValue("--duration", value, o.Duration, error))
+        return false;
+      if (*o.Duration == 0) {
+        error = "--duration must be longer than 0";
+        return false;
+      }
     } else if (is("--events")) {
       if (!TakeValue(argc, argv, i, "--events", o.EventsFile, error)) return false;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -146,6 +193,13 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
     }
   }
   if (o.Help || o.Version) return true;
+  if (o.Raw && (o.Fit || o.Start || o.Duration)) {
+    error = std::string(o.Fit     ? "--fit"
+                        : o.Start ? "--start"
+                                  : "--duration") +
+            " is for video files, not --raw frames";
+    return false;
+  }
   if (positionals < 2) {
     error = positionals == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT";
     return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "encoder/encoder_state.h"
+#include "tools/brisklet-convert/video_fit.h"
 
 namespace brisklet {
 
@@ -19,6 +20,10 @@ struct ConvertOptions {
   std::optional<int32_t> Contrast;    // the Contr bar, if it was moved: 0..1024
   bool Paused = false;                // no Record before the first tick
   std::string EventsFile;             // a scripted session, or empty
+  std::optional<FitMode> Fit;         // video: how the picture fills the movie (pad)
+  std::optional<int64_t> Start;       // video: microseconds into it of the first tick
+  std::optional<int64_t> Duration;    // video: microseconds of it to convert
+  bool Quiet = false;                 // no progress line, no status line
   bool Overwrite = false;             // -y
   bool Help = false;
   bool Version = false;

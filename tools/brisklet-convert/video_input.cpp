@@ -385,6 +385,29 @@ int64_t LastFrameEnd(const State& s) {
   return s.Shown.Pts + duration;
 }
 
+// Chooses the frame of the current tick. FrameRead::End once the last frame
+// has had its time; at the first tick that is an error, as is a video of no
+// picture at all.
+FrameRead ChooseTickFrame(State& s) {
+  const int64_t t = TickTime(s, s.Tick);
+  if (!ChooseFrame(s, t)) return FrameRead::Error;
+  const bool ended =
+      !s.HaveShown || (!s.HaveNext && s.DecoderEnded &&
+                       av_compare_ts(LastFrameEnd(s), s.TimeBase, t, kMicroseconds) <= 0);
+  if (!ended) return FrameRead::Frame;
+  if (s.Tick > 0) return FrameRead::End;
+  if (!s.HaveShown && s.LastDecodeError < 0) {
+    Fail(s, "cannot decode any picture: " + AvErrorText(s.LastDecodeError));
+  } else if (!s.HaveShown) {
+    Fail(s, "holds no picture");
+  } else {
+    Fail(s, "the start, " + Seconds(s.Options.StartMicroseconds) +
+                ", lies past the end of the video (" +
+                Seconds(ToMicroseconds(s, LastFrameEnd(s), AV_ROUND_DOWN)) + ")");
+  }
+  return FrameRead::Error;
+}
+
 bool PrepareScaler(State& s, const AVFrame& frame) {
   const AVRational aspect =
       av_guess_sample_aspect_ratio(s.Format.get(), s.Stream, const_cast<AVFrame*>(&frame));
@@ -582,17 +605,20 @@ bool Open(State& s) {
   if (!s.Received || !s.View) return Fail(s, "out of memory");
   s.Picture.assign(static_cast<size_t>(o.Width) * o.Height * 3, 0);
   // Near the beginning, decoding from there costs less than a seek.
-  if (o.StartMicroseconds > s.SeekBackoff && s.Origin != AV_NOPTS_VALUE) {
-    return SeekBeforeStart(s, false);
+  if (o.StartMicroseconds > s.SeekBackoff && s.Origin != AV_NOPTS_VALUE &&
+      !SeekBeforeStart(s, false)) {
+    return false;
   }
-  return true;
+  // Decoding up to the first tick's frame here finds a video without a
+  // picture there before anything is made of it.
+  return ChooseTickFrame(s) == FrameRead::Frame;
 }
 
 }  // namespace
 
 std::optional<int64_t> ParseTimeSpec(std::string_view text) {
-  constexpr int64_t kLongestTime =
-      1000000000;  // seconds: some 31 years, far within int64 microseconds
+  // In seconds: some 31 years, far within int64_t microseconds.
+  constexpr int64_t kLongestTime = 1000000000;
   // [[hh:]mm:]ss[.fraction]; minutes and seconds after a colon stay below 60.
   int64_t whole = 0;
   int fields = 0;
@@ -645,24 +671,8 @@ FrameRead VideoFrameInput::ReadFrame(uint8_t* buffer, size_t frameBytes) {
     return FrameRead::Error;
   }
   if (!TickInMovie(s, s.Tick)) return FrameRead::End;
-  const int64_t t = TickTime(s, s.Tick);
-  if (!ChooseFrame(s, t)) return FrameRead::Error;
-  const bool ended =
-      !s.HaveShown || (!s.HaveNext && s.DecoderEnded &&
-                       av_compare_ts(LastFrameEnd(s), s.TimeBase, t, kMicroseconds) <= 0);
-  if (ended) {
-    if (s.Tick > 0) return FrameRead::End;
-    if (!s.HaveShown && s.LastDecodeError < 0) {
-      Fail(s, "cannot decode any picture: " + AvErrorText(s.LastDecodeError));
-    } else if (!s.HaveShown) {
-      Fail(s, "holds no picture");
-    } else {
-      Fail(s, "the start, " + Seconds(s.Options.StartMicroseconds) +
-                  ", lies past the end of the video (" +
-                  Seconds(ToMicroseconds(s, LastFrameEnd(s), AV_ROUND_DOWN)) + ")");
-    }
-    return FrameRead::Error;
-  }
+  const FrameRead chosen = ChooseTickFrame(s);
+  if (chosen != FrameRead::Frame) return chosen;
   if (!s.ShownScaled && !ScaleShown(s)) return FrameRead::Error;
   std::memcpy(buffer, s.Picture.data(), frameBytes);
   ++s.Tick;
@@ -706,6 +716,8 @@ std::string VideoFrameInput::Description() const {
                 s.Length >= 0 ? Seconds(s.Length).c_str() : "length unknown");
   return text;
 }
+
+void QuietenLibavMessages() { av_log_set_level(AV_LOG_FATAL); }
 
 std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& options,
                                                 std::string& error) {

@@ -65,8 +65,13 @@ class VideoFrameInput final : public FrameInput {
   std::unique_ptr<State> state_;
 };
 
-// Opens the file and its best video stream and readies the decoder. On
-// failure returns null and says why in error, naming the file.
+// Keeps FFmpeg's own messages (a decoder's complaint about a damaged frame)
+// off standard error but for fatal ones: the input reports what matters.
+void QuietenLibavMessages();
+
+// Opens the file and its best video stream, readies the decoder and decodes
+// up to the first tick's frame, so that a video with nothing to show there
+// fails here. On failure returns null and says why in error, naming the file.
 std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& options,
                                                 std::string& error);
 

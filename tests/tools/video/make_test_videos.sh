@@ -23,6 +23,7 @@ mjpeg=(-c:v mjpeg -q:v 2 -pix_fmt yuvj420p)
 vfr=(-vf "settb=1/1000,setpts='floor(N/2)*120+mod(N,2)*20'" -fps_mode passthrough -enc_time_base 1:1000)
 
 encode numbered 192 160 100 25 n25.nut "${lossless[@]}"
+encode numbered 96 80 60 30 small30.nut "${lossless[@]}"
 encode numbered 192 160 120 30 n30.mp4 "${h264[@]}"
 encode numbered 192 160 240 60 n60.mp4 "${h264[@]}"
 encode numbered 192 160 120 24 n24.avi "${mjpeg[@]}"

@@ -70,4 +70,16 @@ std::vector<uint8_t> CornerPicture(int width, int height) {
   return picture;
 }
 
+std::vector<int> ConstantRateTicks(int fps, int frames, int64_t startUs, int64_t durationUs) {
+  constexpr int64_t kTickUs = 63000;
+  std::vector<int> numbers;
+  for (int64_t k = 0;; ++k) {
+    const int64_t t = startUs + k * kTickUs;
+    if (durationUs >= 0 && k * kTickUs >= durationUs) break;
+    if (t * fps >= int64_t{frames} * 1000000) break;
+    numbers.push_back(static_cast<int>(t * fps / 1000000));
+  }
+  return numbers;
+}
+
 }  // namespace brisklet::test

@@ -29,4 +29,10 @@ std::vector<uint8_t> BandsPicture(int width, int height);
 // rotation took the corner; the gray tells the picture from black bars.
 std::vector<uint8_t> CornerPicture(int width, int height);
 
+// The frame numbers the ticks of a constant-rate video show, worked out from
+// the times alone: frame n starts at n / fps, tick k stands at start + 63 ms x k
+// and shows the last frame started by then, until the last frame has ended or
+// the duration (-1: none) is over.
+std::vector<int> ConstantRateTicks(int fps, int frames, int64_t startUs, int64_t durationUs);
+
 }  // namespace brisklet::test

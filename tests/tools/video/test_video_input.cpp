@@ -86,18 +86,7 @@ Reading ReadAll(const VideoInputOptions& options) {
   return run;
 }
 
-// Frame n of a constant-rate video starts at n / fps; tick k stands at
-// start + 63 ms x k and shows the last frame started by then.
-std::vector<int> ConstantRateTicks(int fps, int frames, int64_t startUs, int64_t durationUs) {
-  std::vector<int> numbers;
-  for (int64_t k = 0;; ++k) {
-    const int64_t t = startUs + k * kTickMicroseconds;
-    if (durationUs >= 0 && k * kTickMicroseconds >= durationUs) break;
-    if (t * fps >= int64_t{frames} * 1000000) break;  // the last frame has ended
-    numbers.push_back(static_cast<int>(t * fps / 1000000));
-  }
-  return numbers;
-}
+using test::ConstantRateTicks;
 
 // Ticks that showed a frame for the first time: each needs one scaling.
 int64_t FramesShown(const std::vector<int>& numbers) {
@@ -346,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownCodec", "unknown_codec.avi", "0", "cannot decode its video"},
         // Clearly past the stated length: found when opening.
         ErrorCase{"StartFarPastTheEnd", "n25.nut", "10", "the start, 10.000 s, lies past the end"},
-        // Past the last frame's end though within the file's rough length: found by decoding.
+        // Past the last frame's end though within the file's rough length: found by
+        // decoding up to it.
         ErrorCase{"StartJustPastTheEnd", "n25.nut", "4.5",
                   "the start, 4.500 s, lies past the end of the video (4.000 s)"}),
     CaseName<ErrorCase>);

@@ -1,0 +1,209 @@
+// brisklet-convert on video files as a user runs it: the same movie as from the
+// same pictures given raw, its messages and exit status, and the progress line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "test_pictures.h"
+
+namespace brisklet {
+namespace {
+
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& param) {
+  return param.param.name;
+}
+
+std::string Video(const std::string& name) {
+  return std::string(BRISKLET_TEST_VIDEOS) + "/" + name;
+}
+std::string Tmp(const std::string& name) { return std::string(TEST_TMP) + "/" + name; }
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct RunResult {
+  int status;
+  std::string err;
+};
+
+// Runs the converter with args (a shell word list), standard error to a file
+// unless the command line sends it elsewhere.
+RunResult Convert(const std::string& args) {
+  const std::string errFile = Tmp("video_stderr.txt");
+  const std::string command = std::string(BRISKLET_CONVERT) + " " + args + " 2>" + errFile;
+  const int raw = std::system(command.c_str());
+  std::ifstream in(errFile);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
+}
+
+// The ticks' pictures written out raw, as the numbered frames they must show.
+void WriteTickFrames(const std::string& path, const std::vector<int>& numbers, int width,
+                     int height) {
+  std::ofstream out(path, std::ios::binary);
+  for (int n : numbers) {
+    const std::vector<uint8_t> picture = test::NumberedPicture(n, width, height);
+    out.write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
+  }
+}
+
+struct SameMovieCase {
+  const char* name;
+  const char* file;  // lossless, the size of the grab, so that no scaling blurs it
+  int fps, frames, width, height;
+  const char* start;     // as given to --start, nullptr for none
+  int64_t startUs;       // the same in microseconds
+  const char* duration;  // as given to --duration, nullptr for none
+  int64_t durationUs;    // the same in microseconds, -1 for none
+  const char* options;   // movie options, the same for both runs
+};
+
+std::ostream& operator<<(std::ostream& out, const SameMovieCase& c) { return out << c.name; }
+
+class SameMovieTest : public testing::TestWithParam<SameMovieCase> {};
+
+// A lossless video makes the same movie as its ticks' pictures given raw:
+// the frame choice, the grab layout and every movie option agree.
+TEST_P(SameMovieTest, VideoAndRawFramesMakeTheSameMovie) {
+  const SameMovieCase& c = GetParam();
+  const std::string raw = Tmp(std::string(c.name) + ".raw");
+  const std::string fromRaw = Tmp(std::string(c.name) + "-raw.mvi");
+  const std::string fromVideo = Tmp(std::string(c.name) + "-video.mvi");
+  WriteTickFrames(raw, test::ConstantRateTicks(c.fps, c.frames, c.startUs, c.durationUs), c.width,
+                  c.height);
+  WriteText(Tmp("same.events"), "3 pause\n7 cth 20\n9 record\n14 bright 700\n");
+  std::string options = c.options;
+  for (size_t at; (at = options.find("EVENTS")) != std::string::npos;)
+    options.replace(at, 6, Tmp("same.events"));
+
+  RunResult r = Convert("-y --raw " + options + " " + raw + " " + fromRaw);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string videoOptions = options;
+  if (c.start) videoOptions += std::string(" --start ") + c.start;
+  if (c.duration) videoOptions += std::string(" --duration ") + c.duration;
+  r = Convert("-y " + videoOptions + " " + Video(c.file) + " " + fromVideo);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::vector<uint8_t> expected = ReadBytes(fromRaw);
+  EXPECT_GT(expected.size(), 16u + 1000u) << "a movie with records";
+  EXPECT_TRUE(ReadBytes(fromVideo) == expected) << "the movies differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SameMovieTest,
+    testing::Values(
+        SameMovieCase{"WholeVideo", "n25.nut", 25, 100, 192, 160, nullptr, 0, nullptr, -1,
+                      "--width 96 --height 80 --zoom 50"},
+        SameMovieCase{"StartAndDuration", "n25.nut", 25, 100, 192, 160, "1.5", 1500000, "2",
+                      2000000, "--width 96 --height 80 --zoom 50 --dither ordered --compression 8"},
+        // At 100% zoom, with the bars, a paused start and a scripted session.
+        SameMovieCase{"FullZoomSession", "small30.nut", 30, 60, 96, 80, "0:00.4", 400000, nullptr,
+                      -1,
+                      "--width 96 --height 80 --dither none --brightness 600 --contrast 300 "
+                      "--paused --events EVENTS"}),
+    CaseName<SameMovieCase>);
+
+struct BadVideoCase {
+  const char* name;
+  const char* args;     // VIDEOS stands for the test videos' folder
+  const char* message;  // part of the one-line message
+  int status;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadVideoCase& c) { return out << c.name; }
+
+class BadVideoTest : public testing::TestWithParam<BadVideoCase> {};
+
+TEST_P(BadVideoTest, ClearMessageAndNoMovie) {
+  const BadVideoCase& c = GetParam();
+  const std::string out = Tmp(std::string(c.name) + ".mvi");
+  std::remove(out.c_str());
+  std::string args = c.args;
+  for (size_t at; (at = args.find("VIDEOS")) != std::string::npos;)
+    args.replace(at, 6, BRISKLET_TEST_VIDEOS);
+  const RunResult r = Convert(args + " " + out);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.err.rfind("brisklet-convert: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(access(out.c_str(), F_OK), 0) << "no movie is made";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadVideoTest,
+    testing::Values(
+        BadVideoCase{"Missing", "VIDEOS/missing.mp4", "missing.mp4: cannot open", 1},
+        BadVideoCase{"SoundOnly", "VIDEOS/sound.wav", "sound.wav: has no video stream", 1},
+        BadVideoCase{"UnknownCodec", "VIDEOS/unknown_codec.avi", "cannot decode its video", 1},
+        BadVideoCase{"StartPastTheEnd", "--start 4.5 VIDEOS/n25.nut",
+                     "n25.nut: the start, 4.500 s, lies past the end of the video", 1},
+        BadVideoCase{"BadFit", "--fit zoom VIDEOS/n25.nut", "--fit must be pad, crop or stretch",
+                     2},
+        BadVideoCase{"BadStart", "--start 1:60 VIDEOS/n25.nut", "--start must be a time", 2},
+        BadVideoCase{"ZeroDuration", "--duration 0 VIDEOS/n25.nut",
+                     "--duration must be longer than 0", 2},
+        BadVideoCase{"StartWithRaw", "--raw --start 1 VIDEOS/n25.nut",
+                     "--start is for video files, not --raw frames", 2},
+        BadVideoCase{"FitWithRaw", "--raw --fit crop VIDEOS/n25.nut",
+                     "--fit is for video files, not --raw frames", 2}),
+    CaseName<BadVideoCase>);
+
+// Without a terminal only the status is written; --quiet leaves that out too;
+// damage is remarked on after the status and the movie is still made.
+TEST(ConvertVideoMessages, StatusRemarksAndQuiet) {
+  const struct {
+    const char* args;
+    const char* err;
+  } cases[] = {
+      {"--width 96 --height 80 --zoom 50 VIDEOS/n25.nut", "64 frames, 120 kbytes\n"},
+      {"--quiet VIDEOS/n25.nut", ""},
+      {"VIDEOS/damaged.ts", "159 frames, 266 kbytes\nbrisklet-convert: skipped 1 damaged packet\n"},
+  };
+  for (const auto& c : cases) {
+    std::string args = c.args;
+    args.replace(args.find("VIDEOS"), 6, BRISKLET_TEST_VIDEOS);
+    const RunResult r = Convert("-y " + args + " " + Tmp("messages.mvi"));
+    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_GT(ReadBytes(Tmp("messages.mvi")).size(), 16u) << c.args;
+  }
+}
+
+// On a terminal (here the pseudo-terminal of script(1)) a progress line is
+// kept up to date and cleared before the status; --quiet shows neither.
+TEST(ConvertVideoMessages, ProgressOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  const std::string screen = Tmp("terminal.txt");
+  auto onTerminal = [&](const std::string& args) {
+    const std::string command = "script -qec '" + std::string(BRISKLET_CONVERT) + " -y " + args +
+                                " " + Video("whole.ts") + " " + Tmp("terminal.mvi") +
+                                "' /dev/null > " + screen + " 2>&1 < /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(screen, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::string shown = onTerminal("");
+  EXPECT_NE(shown.find("/159 ticks"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" elapsed"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("x real time"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\033[K159 frames, 266 kbytes"), std::string::npos) << shown;
+  const std::string quiet = onTerminal("--quiet");
+  EXPECT_EQ(quiet.find("ticks"), std::string::npos) << quiet;
+  EXPECT_EQ(quiet.find("frames"), std::string::npos) << quiet;
+}
+
+}  // namespace
+}  // namespace brisklet

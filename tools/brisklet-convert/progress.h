@@ -1,0 +1,23 @@
+// The progress line brisklet-convert keeps on a terminal while it converts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brisklet {
+
+struct ProgressReport {
+  int64_t Ticks = 0;           // converted so far
+  int64_t ExpectedTicks = -1;  // of the whole input, -1 if it cannot tell
+  double ElapsedSeconds = 0;   // wall-clock time since the first tick
+};
+
+// "[#######.............]  35%  556/1588 ticks  0:07 elapsed  0:13 left  4.9x real time";
+// without an expected length only ticks, elapsed time and speed. Speed is
+// the video time converted (63 ms a tick) over the time it took.
+std::string FormatProgress(const ProgressReport& report);
+
+// "0:07", "12:05", "1:02:03": whole seconds, rounded down.
+std::string FormatClock(double seconds);
+
+}  // namespace brisklet
