@@ -32,7 +32,12 @@ int main(int argc, char** argv) {
   const bool ownRuntime = !std::getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime);
   if (ownRuntime) setenv("XDG_RUNTIME_DIR", runtime, 1);
   unsetenv("QT_QPA_PLATFORM");
-  unsetenv("QT_SCALE_FACTOR");
+  // BRISKLET_TEST_SCALE=2 runs the tests on a desktop scaled to 200%.
+  if (const char* scale = std::getenv("BRISKLET_TEST_SCALE")) {
+    setenv("QT_SCALE_FACTOR", scale, 1);
+  } else {
+    unsetenv("QT_SCALE_FACTOR");
+  }
   problem = brisklet::PrepareWindowSystem();
   if (!problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
