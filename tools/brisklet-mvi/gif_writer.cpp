@@ -1,6 +1,11 @@
 #include "tools/brisklet-mvi/gif_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace brisklet {
 
@@ -54,9 +59,16 @@ std::string OpenGifMovie(GifMovie& gif, const std::string& path, int width, int 
                          const Palette& palette) {
   gif = GifMovie{};
   gif.Path = path;
+  // Opened here rather than by giflib, which makes its files readable by
+  // their owner only; this way the umask decides, as for any other output.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return gif.Path + ": " + std::strerror(errno);
   int error = 0;
-  gif.File.reset(EGifOpenFileName(path.c_str(), false, &error));
-  if (!gif.File) return GifProblem(gif, error);
+  gif.File.reset(EGifOpenFileHandle(fd, &error));
+  if (!gif.File) {
+    ::close(fd);
+    return GifProblem(gif, error);
+  }
   EGifSetGifVersion(gif.File.get(), true);
 
   GifColorType colours[kGifColours] = {};

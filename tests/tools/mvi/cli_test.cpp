@@ -225,8 +225,13 @@ TEST_F(MviCli, RenderSubframesWithOutline) {
 
 // The GIF's bytes are golden: giflib writes the same bytes for the same frames.
 TEST_F(MviCli, RenderGifMatchesItsGoldenFile) {
-  const ToolRun r = Tool("render --gif bands.gif --scale 2 --outline bands.mvi");
+  const ToolRun r =
+      RunCommand("umask 022 && " + kTool + " render --gif bands.gif --scale 2 --outline bands.mvi",
+                 dir);
   ASSERT_EQ(r.Status, 0) << r.Err;
+  // Readable by all, as the umask allows, like any other file the tool writes.
+  const auto perms = std::filesystem::status(dir / "bands.gif").permissions();
+  EXPECT_NE(perms & std::filesystem::perms::others_read, std::filesystem::perms::none);
   if (UpdatingGoldenFiles()) WriteBytes(kData / "bands-64x40.gif", ReadBytes(dir / "bands.gif"));
   EXPECT_EQ(ReadBytes(dir / "bands.gif"), ReadBytes(kData / "bands-64x40.gif"));
 }
