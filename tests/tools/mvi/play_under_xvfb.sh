@@ -15,15 +15,23 @@ done
 
 Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true' EXIT
+runtime=
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; [ -z "$runtime" ] || rm -rf "$runtime"' EXIT
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# No session bus here: Qt's search for one only leaks inside libdbus, which
+# the leak checker of a sanitizer build reports. A runtime folder of our own
+# keeps Qt from warning about a missing one.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
 for _ in $(seq 100); do
   xdpyinfo >/dev/null 2>&1 && break
   sleep 0.05
 done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not come up on :$display"; exit 1; }
 
-"$tool" play --quit-after 3000 --outline "$movie" &
+"$tool" play --quit-after 2000 --outline "$movie" &
 player=$!
 shown=no
 for _ in $(seq 50); do
