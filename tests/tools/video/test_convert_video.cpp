@@ -40,10 +40,20 @@ struct RunResult {
   std::string err;
 };
 
+// A file name of the running test's own, since ctest runs tests side by side.
+std::string TestTmp(const std::string& suffix) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return Tmp(name + suffix);
+}
+
 // Runs the converter with args (a shell word list), standard error to a file
 // unless the command line sends it elsewhere.
 RunResult Convert(const std::string& args) {
-  const std::string errFile = Tmp("video_stderr.txt");
+  const std::string errFile = TestTmp(".stderr");
   const std::string command = std::string(BRISKLET_CONVERT) + " " + args + " 2>" + errFile;
   const int raw = std::system(command.c_str());
   std::ifstream in(errFile);
@@ -79,15 +89,16 @@ class SameMovieTest : public testing::TestWithParam<SameMovieCase> {};
 // the frame choice, the grab layout and every movie option agree.
 TEST_P(SameMovieTest, VideoAndRawFramesMakeTheSameMovie) {
   const SameMovieCase& c = GetParam();
-  const std::string raw = Tmp(std::string(c.name) + ".raw");
-  const std::string fromRaw = Tmp(std::string(c.name) + "-raw.mvi");
-  const std::string fromVideo = Tmp(std::string(c.name) + "-video.mvi");
+  const std::string raw = TestTmp(".raw");
+  const std::string fromRaw = TestTmp("-raw.mvi");
+  const std::string fromVideo = TestTmp("-video.mvi");
+  const std::string events = TestTmp(".events");
   WriteTickFrames(raw, test::ConstantRateTicks(c.fps, c.frames, c.startUs, c.durationUs), c.width,
                   c.height);
-  WriteText(Tmp("same.events"), "3 pause\n7 cth 20\n9 record\n14 bright 700\n");
+  WriteText(events, "3 pause\n7 cth 20\n9 record\n14 bright 700\n");
   std::string options = c.options;
   for (size_t at; (at = options.find("EVENTS")) != std::string::npos;)
-    options.replace(at, 6, Tmp("same.events"));
+    options.replace(at, 6, events);
 
   RunResult r = Convert("-y --raw " + options + " " + raw + " " + fromRaw);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -129,7 +140,7 @@ class BadVideoTest : public testing::TestWithParam<BadVideoCase> {};
 
 TEST_P(BadVideoTest, ClearMessageAndNoMovie) {
   const BadVideoCase& c = GetParam();
-  const std::string out = Tmp(std::string(c.name) + ".mvi");
+  const std::string out = TestTmp(".mvi");
   std::remove(out.c_str());
   std::string args = c.args;
   for (size_t at; (at = args.find("VIDEOS")) != std::string::npos;)
@@ -175,10 +186,10 @@ TEST(ConvertVideoMessages, StatusRemarksAndQuiet) {
   for (const auto& c : cases) {
     std::string args = c.args;
     args.replace(args.find("VIDEOS"), 6, BRISKLET_TEST_VIDEOS);
-    const RunResult r = Convert("-y " + args + " " + Tmp("messages.mvi"));
+    const RunResult r = Convert("-y " + args + " " + TestTmp(".mvi"));
     EXPECT_EQ(r.status, 0) << c.args;
     EXPECT_EQ(r.err, c.err) << c.args;
-    EXPECT_GT(ReadBytes(Tmp("messages.mvi")).size(), 16u) << c.args;
+    EXPECT_GT(ReadBytes(TestTmp(".mvi")).size(), 16u) << c.args;
   }
 }
 
@@ -186,11 +197,11 @@ TEST(ConvertVideoMessages, StatusRemarksAndQuiet) {
 // kept up to date and cleared before the status; --quiet shows neither.
 TEST(ConvertVideoMessages, ProgressOnATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
-  const std::string screen = Tmp("terminal.txt");
+  const std::string screen = TestTmp(".screen");
   auto onTerminal = [&](const std::string& args) {
     const std::string command = "script -qec '" + std::string(BRISKLET_CONVERT) + " -y " + args +
-                                " " + Video("whole.ts") + " " + Tmp("terminal.mvi") +
-                                "' /dev/null > " + screen + " 2>&1 < /dev/null";
+                                " " + Video("whole.ts") + " " + TestTmp(".mvi") + "' /dev/null > " +
+                                screen + " 2>&1 < /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(screen, std::ios::binary);
     return std::string{std::istreambuf_iterator<char>(in), {}};
