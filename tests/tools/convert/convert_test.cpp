@@ -21,6 +21,15 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// ctest runs the tests side by side: each keeps to files named after itself.
+std::string Tmp(const std::string& name) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string prefix = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : prefix)
+    if (c == '/') c = '_';
+  return std::string(TEST_TMP) + "/" + prefix + "." + name;
+}
+
 struct RunResult {
   int status;
   std::string err;
@@ -28,14 +37,13 @@ struct RunResult {
 
 // Runs the converter with args (a shell word list), capturing standard error.
 RunResult Convert(const std::string& args) {
-  const std::string errFile = std::string(TEST_TMP) + "/stderr.txt";
+  const std::string errFile = Tmp("stderr.txt");
   const std::string command = std::string(BRISKLET_CONVERT) + " " + args + " 2>" + errFile;
   const int raw = std::system(command.c_str());
   std::ifstream in(errFile);
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
 }
 
-std::string Tmp(const std::string& name) { return std::string(TEST_TMP) + "/" + name; }
 std::string Data(const std::string& name) { return std::string(TEST_DATA) + "/convert/" + name; }
 
 // Frames of uniform gray, w by h screen pixels each.
@@ -46,8 +54,7 @@ std::vector<uint8_t> GrayFrames(int frames, int w, int h, uint8_t g) {
 class ConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    out =
-        Tmp(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".mvi"));
+    out = Tmp("out.mvi");
     std::remove(out.c_str());
   }
   std::string out;
