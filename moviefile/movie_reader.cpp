@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "moviefile/movie_format.h"
 
@@ -52,6 +53,8 @@ const char* to_string(ReadError error) {
       return "the movie has more records than any movie (2^21)";
     case ReadError::FirstRecordNotWhole:
       return "the first record is not the whole picture";
+    case ReadError::NoMemory:
+      return "the movie does not fit in memory";
   }
   return "unknown fault";
 }
@@ -191,7 +194,9 @@ ReadResult ReadFrameRecord(const uint8_t* data, size_t size, size_t offset, int6
   return ReadResult{};
 }
 
-ReadResult ParseMovie(MovieContents& movie) {
+namespace {
+
+ReadResult ParseMovieUnguarded(MovieContents& movie) {
   movie.Header = MovieHeaderInfo{};
   movie.Records.clear();
   if (static_cast<uint64_t>(movie.Bytes.size()) > static_cast<uint64_t>(kMaxMovieFileSize)) {
@@ -205,8 +210,7 @@ ReadResult ParseMovie(MovieContents& movie) {
   return r;
 }
 
-ReadResult ReadMovieFile(const std::string& path, MovieContents& movie) {
-  movie = MovieContents{};
+ReadResult ReadMovieFileUnguarded(const std::string& path, MovieContents& movie) {
   const FileCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.Fd < 0) return Fault(ReadError::CannotOpen, 0, -1);
   struct stat st {};
@@ -249,6 +253,30 @@ ReadResult ReadMovieFile(const std::string& path, MovieContents& movie) {
       PointRecordsAtBytes(movie);
       return r;
     }
+  }
+}
+
+}  // namespace
+
+// Within the caps a movie still takes memory: up to the file's size and a
+// view of each record. A machine that cannot give it gets a fault, not an
+// exception.
+ReadResult ParseMovie(MovieContents& movie) {
+  try {
+    return ParseMovieUnguarded(movie);
+  } catch (const std::bad_alloc&) {
+    movie.Records.clear();
+    return Fault(ReadError::NoMemory, 0, -1);
+  }
+}
+
+ReadResult ReadMovieFile(const std::string& path, MovieContents& movie) {
+  movie = MovieContents{};
+  try {
+    return ReadMovieFileUnguarded(path, movie);
+  } catch (const std::bad_alloc&) {
+    movie = MovieContents{};
+    return Fault(ReadError::NoMemory, 0, -1);
   }
 }
 

@@ -34,6 +34,7 @@ enum class ReadError {
   RecordCut,            // the file ends inside a record, not right after subframe 2
   TooManyRecords,       // more records than any movie the reader takes (kMaxMovieRecords)
   FirstRecordNotWhole,  // ValidateMovie: the first record is not the whole picture
+  NoMemory,             // the movie did not fit in this machine's memory
 };
 const char* to_string(ReadError error);
 

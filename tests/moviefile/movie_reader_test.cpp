@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,6 +337,26 @@ TEST(ReadMovieFile, StopsReadingALargeFileAtItsFirstFault) {
   std::filesystem::remove(path);
 }
 
+// A machine short of memory gets a fault, not an exception. Address space
+// is capped in a child process; sanitizer builds need theirs and skip this.
+#if !defined(__SANITIZE_ADDRESS__)
+[[noreturn]] void ReadWithin1GiB(const std::filesystem::path& path) {
+  const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+  ::setrlimit(RLIMIT_AS, &limit);
+  MovieContents movie;
+  std::exit(static_cast<int>(ReadMovieFile(path.string(), movie).Error));
+}
+
+TEST(ReadMovieFileDeathTest, ReportsAMovieThatDoesNotFitInMemory) {
+  const auto path = TempPath("unfit.mvi");
+  WriteFile(path, Header());
+  std::filesystem::resize_file(path, uintmax_t{3} << 30);
+  EXPECT_EXIT(ReadWithin1GiB(path), testing::ExitedWithCode(static_cast<int>(ReadError::NoMemory)),
+              "");
+  std::filesystem::remove(path);
+}
+#endif
+
 // ---- validation ----
 
 struct ValidateCase {
@@ -448,8 +469,8 @@ TEST(Canvas, RefusesARectangleThatDoesNotFit) {
 }
 
 TEST(ToString, NamesEveryFault) {
-  for (int e = static_cast<int>(ReadError::CannotOpen);
-       e <= static_cast<int>(ReadError::FirstRecordNotWhole); ++e) {
+  for (int e = static_cast<int>(ReadError::CannotOpen); e <= static_cast<int>(ReadError::NoMemory);
+       ++e) {
     EXPECT_STRNE(to_string(static_cast<ReadError>(e)), "unknown fault") << e;
   }
 }

@@ -84,6 +84,8 @@ std::string Detail(const MovieContents& movie, const ReadResult& f, int64_t file
       return Printf("%d x %d at %d, %d in a %d x %d picture", r.Width, r.Height, r.Left, r.Top,
                     h.Width, h.Height);
     }
+    case ReadError::NoMemory:
+      return Printf("%lld bytes", L(fileSize));
     case ReadError::None:
     case ReadError::CannotOpen:
       return {};

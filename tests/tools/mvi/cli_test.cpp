@@ -225,9 +225,8 @@ TEST_F(MviCli, RenderSubframesWithOutline) {
 
 // The GIF's bytes are golden: giflib writes the same bytes for the same frames.
 TEST_F(MviCli, RenderGifMatchesItsGoldenFile) {
-  const ToolRun r =
-      RunCommand("umask 022 && " + kTool + " render --gif bands.gif --scale 2 --outline bands.mvi",
-                 dir);
+  const ToolRun r = RunCommand(
+      "umask 022 && " + kTool + " render --gif bands.gif --scale 2 --outline bands.mvi", dir);
   ASSERT_EQ(r.Status, 0) << r.Err;
   // Readable by all, as the umask allows, like any other file the tool writes.
   const auto perms = std::filesystem::status(dir / "bands.gif").permissions();
