@@ -3,11 +3,14 @@
 #include "shell/Frame.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QRegion>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include "shell/Control.h"
 #include "shell_test_support.h"
@@ -59,6 +62,44 @@ TEST_P(FrameWindowTest, NewSizesTheWindowAndCutsTheHole) {
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_EQ(FrameForm->Bevel1->frameShadow(), QFrame::Sunken);
   EXPECT_EQ(FrameForm->Bevel1->lineWidth(), 1);
+}
+
+// Index of window in the root's stacking order, bottom first; -1 if not a child of the root.
+int StackingIndex(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+  if (!tree) return -1;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  int index = -1;
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    if (children[i] == window) index = i;
+  }
+  std::free(tree);
+  return index;
+}
+
+TEST(FrameWindowOnTop, ComesBackAboveAnotherWindowAtTheNextTick) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  Form1->SetFrameSource(nullptr);  // New makes the program's own grab
+  ClickNew(folder.filePath("top.mvi"), {"40", "40", "100%", "None"});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
+  QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  cover.setGeometry(FrameForm->geometry().adjusted(-10, -10, 10, 10));
+  cover.show();
+  cover.raise();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_NE(x11, nullptr);
+  xcb_connection_t* c = x11->connection();
+  const auto frame = static_cast<xcb_window_t>(FrameForm->winId());
+  const auto other = static_cast<xcb_window_t>(cover.winId());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return StackingIndex(c, other) > StackingIndex(c, frame); }, 5000));
+  const int ticks = Form1->State().TickCount;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Form1->State().TickCount > ticks; }, 5000));
+  EXPECT_GT(StackingIndex(c, frame), StackingIndex(c, other));
+  StopIfRunning();
 }
 
 INSTANTIATE_TEST_SUITE_P(
