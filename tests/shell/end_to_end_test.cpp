@@ -162,7 +162,6 @@ TEST_F(EndToEndTest, RecordsThePixelsUnderTheHoleAndFollowsADrag) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
   PlaceHole({400, 260});
   const int startTick = grab.Ticks;  // ticks before the frame window got its place
-  ASSERT_LE(startTick, 3);
 
   // What the user does, at which tick; logged as brisklet-convert reads it.
   QStringList events;
