@@ -1,5 +1,5 @@
 // Makes the README's pictures: the main window while recording, the
-// properties dialog, and the frame window over a picture. Runs its own Xvfb
+// properties dialog, the frame window over a picture and the help window. Runs its own Xvfb
 // with openbox for the window decorations. Usage: brisklet_screenshots DIR
 #include <QApplication>
 #include <QComboBox>
@@ -139,6 +139,17 @@ int main(int argc, char** argv) {
       scene.frameGeometry().united(FrameForm->frameGeometry()).adjusted(-12, -12, 12, 12);
   ok &= Save(around, folder + "/screenshot-frame.png");
   Form1->StopBtnClick();
+
+  Form1->SpeedButton1Click();
+  Settle(400);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == "HelpForm" && w->isVisible()) {
+      w->move(120, 120);
+      Settle(300);
+      ok &= Save(w->frameGeometry(), folder + "/screenshot-help.png");
+      w->close();
+    }
+  }
   QFile::remove(QDir::temp().filePath("brisklet-screenshot.mvi"));
   brisklet::DestroyForms();
   return ok ? 0 : 1;
