@@ -98,6 +98,7 @@ TEST_F(MainWindowTest, ComponentsSitWhereTheWindowPutsThem) {
 TEST_F(MainWindowTest, WindowHasItsCaptionSizeColourAndFonts) {
   EXPECT_EQ(Form1->windowTitle(), "Brisklet Converter for SL45i");
   EXPECT_EQ(Form1->size(), QSize(284, 128));
+  EXPECT_EQ(Form1->pos(), QPoint(508, 111));  // where it is first shown
   EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());  // no resizing
   EXPECT_EQ(Form1->palette().color(QPalette::Window), QColor(216, 232, 240));
   EXPECT_EQ(Form1->font().pixelSize(), 11);
