@@ -1,7 +1,6 @@
 #include "tools/brisklet-convert/video_input.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -58,10 +57,6 @@ constexpr int64_t kSecond = 1000000;
 constexpr size_t kReorderWindow = 16;
 // Decode errors in a row after which the rest of the file counts as lost.
 constexpr int kMaxErrorsInARow = 1000;
-// After damage, the frames up to the next keyframe would show the damage
-// smeared over the picture, so they are skipped too; but only this many, for a
-// stream that has few keyframes or none.
-constexpr int kMostPacketsAwaitingKeyframe = 300;
 // The file says where the video ends only roughly (some formats leave out
 // the last frame's duration): a start this far past that is past the end for sure.
 constexpr int64_t kLengthSlackMicroseconds = kSecond;
@@ -106,7 +101,6 @@ struct VideoFrameInput::State {
   bool DemuxEnded = false;
   bool DecoderFlushed = false;
   int ErrorsInARow = 0;
-  int AwaitingKeyframe = 0;  // packets still to skip after damage unless a keyframe comes
   int LastDecodeError = 0;
   FramePtr Received;
   int64_t LastPts = AV_NOPTS_VALUE;  // stream time of the frame decoded last
@@ -147,8 +141,7 @@ bool Fail(State& s, std::string message) {
 
 void NoteDamage(State& s, int error) {
   ++s.Stats.DamagedPackets;
-  if (error < 0) s.LastDecodeError = error;
-  if (!s.IntraOnly) s.AwaitingKeyframe = kMostPacketsAwaitingKeyframe;
+  s.LastDecodeError = error;
 }
 
 int64_t ToMicroseconds(const State& s, int64_t streamTime, AVRounding rounding) {
@@ -244,16 +237,11 @@ bool SendNext(State& s) {
   const bool wanted = FrameWanted(s, *packet);
   s.RecentPts.push_back(packet->pts);
   if (s.RecentPts.size() > 2 * kReorderWindow) s.RecentPts.pop_front();
-  if (packet->flags & AV_PKT_FLAG_CORRUPT) {
-    NoteDamage(s, 0);
-    return true;
-  }
-  if (s.AwaitingKeyframe > 0 && !(packet->flags & AV_PKT_FLAG_KEY)) {
-    --s.AwaitingKeyframe;
-    ++s.Stats.PacketsAfterDamage;
-    return true;
-  }
-  s.AwaitingKeyframe = 0;
+  // A packet the file marks as damaged is decoded as far as it goes, as a
+  // player does: the mark may only mean a gap in the file's own counters, as
+  // where two recordings were joined, and it can land on the packet before the
+  // damaged one.
+  if (packet->flags & AV_PKT_FLAG_CORRUPT) ++s.Stats.MarkedDamaged;
   if (!wanted && s.IntraOnly) {
     ++s.Stats.PacketsDropped;
     return true;
@@ -337,7 +325,6 @@ bool SeekBeforeStart(State& s, bool again) {
   s.Ahead.clear();
   s.RecentPts.clear();
   s.EarliestPts = INT64_MAX;
-  s.AwaitingKeyframe = 0;
   s.DemuxEnded = s.DecoderFlushed = s.DecoderEnded = s.HaveNext = s.HaveShown = false;
   s.CheckLanding = target > 0;
   s.SeekBackoff *= 4;
@@ -682,14 +669,15 @@ FrameRead VideoFrameInput::ReadFrame(uint8_t* buffer, size_t frameBytes) {
 std::string VideoFrameInput::Problem() const {
   const State& s = *state_;
   if (!s.Error.empty()) return s.Error;
-  const int64_t damaged = s.Stats.DamagedPackets;
-  if (damaged == 0) return {};
-  std::string text =
-      "skipped " + std::to_string(damaged) + " damaged packet" + (damaged == 1 ? "" : "s");
-  const int64_t after = s.Stats.PacketsAfterDamage;
-  if (after > 0) {
-    text += " and " + std::to_string(after) + " frame" + (after == 1 ? "" : "s") +
-            " that depended on them";
+  auto count = [](int64_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  std::string text;
+  if (s.Stats.DamagedPackets > 0)
+    text = "skipped " + count(s.Stats.DamagedPackets, "damaged packet");
+  if (s.Stats.MarkedDamaged > 0) {
+    text += (text.empty() ? "found " : ", found ") + count(s.Stats.MarkedDamaged, "packet") +
+            " marked as damaged";
   }
   return text;
 }

@@ -37,10 +37,10 @@ struct VideoInputStats {
   int64_t PacketsDropped = 0;     // never decoded: frames of an intra-only codec no tick shows
   int64_t PacketsNonRefSkip = 0;  // sent with leave to skip them if nothing refers to them
   int64_t FramesDecoded = 0;
-  int64_t FramesScaled = 0;  // frames some tick showed
-  int64_t DamagedPackets = 0;
-  int64_t PacketsAfterDamage = 0;  // skipped up to the next keyframe after damage
-  int Lowres = 0;                  // the decoder's size reduction: pictures 2^Lowres smaller
+  int64_t FramesScaled = 0;    // frames some tick showed
+  int64_t DamagedPackets = 0;  // the decoder or the demuxer could not read them: skipped
+  int64_t MarkedDamaged = 0;   // marked as damaged by the file, decoded all the same
+  int Lowres = 0;              // the decoder's size reduction: pictures 2^Lowres smaller
 };
 
 class VideoFrameInput final : public FrameInput {

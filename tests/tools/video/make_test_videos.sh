@@ -11,7 +11,7 @@ cd "$out"
 encode() {  # PATTERN WIDTH HEIGHT COUNT RATE OUTPUT FFMPEG-OUTPUT-OPTIONS...
   local pattern=$1 width=$2 height=$3 count=$4 rate=$5 output=$6
   shift 6
-  "$frames" "$pattern" "$width" "$height" "$count" |
+  "$frames" "$pattern" "$width" "$height" "$count" ${first:-0} |
     "$ffmpeg" -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgr24 -s "${width}x${height}" \
       -r "$rate" -i - "$@" "$output"
 }
@@ -33,6 +33,12 @@ encode numbered 192 160 40 25 vfr.mkv "${vfr[@]}" "${mjpeg[@]}"
 encode numbered 192 160 40 25 vfr264.mkv "${vfr[@]}" "${h264[@]}"
 # Four times the grab: the JPEG decoder can decode it at a quarter of the size.
 encode numbered 768 640 48 24 big.avi "${mjpeg[@]}"
+# Frames 0 to 49 at 192 by 160, then 50 to 99 at 320 by 240, in one stream
+# (without B-frames, which would shift the halves' times apart).
+encode numbered 192 160 50 25 first_half.ts "${h264[@]}" -bf 0
+first=50 encode numbered 320 240 50 25 second_half.ts "${h264[@]}" -bf 0 -output_ts_offset 2
+cat first_half.ts second_half.ts > sizes.ts
+rm first_half.ts second_half.ts
 # Numbered frames with keyframes one second apart, to cut bytes out of.
 encode numbered 192 160 250 25 whole.ts "${h264[@]}" -g 25
 
@@ -49,6 +55,14 @@ done
 size=$(stat -c %s whole.ts)
 head -c $((size / 2)) whole.ts > damaged.ts
 tail -c +$((size / 2 + 40000)) whole.ts >> damaged.ts
+
+# Damage inside an intact file: 3000 bytes of frame 61 of a JPEG AVI overwritten.
+encode numbered 192 160 100 25 broken_frame.avi "${mjpeg[@]}"
+ffprobe=${ffmpeg%ffmpeg}ffprobe
+read -r _ position < <("$ffprobe" -v error -select_streams v:0 -show_entries packet=size,pos \
+  -of csv=p=0 broken_frame.avi | sed -n '62p' | tr ',' ' ')
+perl -e 'srand(5); print map { chr(int(rand(256))) } 1 .. 3000' |
+  dd of=broken_frame.avi bs=1 seek=$((position + 16)) conv=notrunc status=none
 
 "$ffmpeg" -hide_banner -loglevel error -y -f lavfi -i sine=duration=1 sound.wav
 echo "not a video" > text.txt

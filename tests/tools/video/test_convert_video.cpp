@@ -172,24 +172,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "--fit is for video files, not --raw frames", 2}),
     CaseName<BadVideoCase>);
 
-// Without a terminal only the status is written; --quiet leaves that out too;
-// damage is remarked on after the status and the movie is still made.
+// Without a terminal only the status is written, its kbytes those of the
+// movie's records; --quiet leaves it out too; damage is remarked on after the
+// status, and the movie is still made.
 TEST(ConvertVideoMessages, StatusRemarksAndQuiet) {
   const struct {
     const char* args;
-    const char* err;
+    bool status;
+    const char* remark;
   } cases[] = {
-      {"--width 96 --height 80 --zoom 50 VIDEOS/n25.nut", "64 frames, 120 kbytes\n"},
-      {"--quiet VIDEOS/n25.nut", ""},
-      {"VIDEOS/damaged.ts", "159 frames, 266 kbytes\nbrisklet-convert: skipped 1 damaged packet\n"},
+      {"--width 96 --height 80 --zoom 50 VIDEOS/n25.nut", true, ""},
+      {"--quiet VIDEOS/n25.nut", false, ""},
+      {"VIDEOS/broken_frame.avi", true, "brisklet-convert: skipped 1 damaged packet\n"},
+      {"--quiet VIDEOS/broken_frame.avi", false, "brisklet-convert: skipped 1 damaged packet\n"},
   };
   for (const auto& c : cases) {
     std::string args = c.args;
     args.replace(args.find("VIDEOS"), 6, BRISKLET_TEST_VIDEOS);
     const RunResult r = Convert("-y " + args + " " + TestTmp(".mvi"));
     EXPECT_EQ(r.status, 0) << c.args;
-    EXPECT_EQ(r.err, c.err) << c.args;
-    EXPECT_GT(ReadBytes(TestTmp(".mvi")).size(), 16u) << c.args;
+    const size_t movieBytes = ReadBytes(TestTmp(".mvi")).size();
+    EXPECT_GT(movieBytes, 16u) << c.args;
+    // 100 frames at 25 fps last 4 s: 64 ticks of 63 ms.
+    const std::string status =
+        "64 frames, " + std::to_string((movieBytes - 16) >> 10) + " kbytes\n";
+    EXPECT_EQ(r.err, (c.status ? status : "") + c.remark) << c.args;
   }
 }
 

@@ -101,7 +101,8 @@ struct RateCase {
   int fps;
   int frames;
   const char* start;
-  const char* duration;  // nullptr: to the end
+  const char* duration;     // nullptr: to the end
+  const char* remark = "";  // what Problem() says at the end
 };
 
 std::ostream& operator<<(std::ostream& out, const RateCase& c) { return out << c.name; }
@@ -112,7 +113,7 @@ TEST_P(ConstantRateTest, TickShowsTheFrameOfItsTime) {
   const RateCase& c = GetParam();
   const Reading run = ReadAll(Options(c.file, c.start, c.duration));
   ASSERT_EQ(run.last, FrameRead::End) << run.problem;
-  EXPECT_EQ(run.problem, "");
+  EXPECT_EQ(run.problem, c.remark);
   const std::vector<int> expected =
       ConstantRateTicks(c.fps, c.frames, Time(c.start), c.duration ? Time(c.duration) : -1);
   EXPECT_EQ(run.numbers, expected);
@@ -124,28 +125,33 @@ TEST_P(ConstantRateTest, TickShowsTheFrameOfItsTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Videos, ConstantRateTest,
-    testing::Values(RateCase{"Lossless25", "n25.nut", 25, 100, "0", nullptr},
-                    RateCase{"H264At30", "n30.mp4", 30, 120, "0", nullptr},
-                    RateCase{"H264At60", "n60.mp4", 60, 240, "0", nullptr},
-                    RateCase{"JpegAt24", "n24.avi", 24, 120, "0", nullptr},
-                    // Its first frame lies at 1.48 s: times count from the stream's start.
-                    RateCase{"TransportStream", "n25.ts", 25, 100, "0", nullptr},
-                    // Decoded at a quarter of its size.
-                    RateCase{"JpegFourTimesTheGrab", "big.avi", 24, 48, "0", nullptr},
-                    RateCase{"LosslessStart", "n25.nut", 25, 100, "1.5", nullptr},
-                    // Frame 63 starts at exactly 2.52 s and is the one shown then.
-                    RateCase{"StartOnAFrame", "n25.nut", 25, 100, "2.52", nullptr},
-                    RateCase{"H264StartAsClock", "n30.mp4", 30, 120, "00:00:02.01", nullptr},
-                    RateCase{"H264StartNearTheEnd", "n60.mp4", 60, 240, "3.5", nullptr},
-                    RateCase{"JpegStart", "n24.avi", 24, 120, "2", nullptr},
-                    // One keyframe only, at the beginning: a seek into it finds none and backs off.
-                    RateCase{"StartWithoutKeyframe", "n25.ts", 25, 100, "1", nullptr},
-                    RateCase{"StartBetweenKeyframes", "whole.ts", 25, 250, "5.1", nullptr},
-                    // 63 ms x 20 = 1.26 s: exactly 20 ticks.
-                    RateCase{"Duration", "n25.nut", 25, 100, "1", "1.26"},
-                    RateCase{"DurationOfH264", "n60.mp4", 60, 240, "0.5", "0.5"},
-                    // A duration past the end ends with the video.
-                    RateCase{"DurationPastTheEnd", "n30.mp4", 30, 120, "3", "10"}),
+    testing::Values(
+        RateCase{"Lossless25", "n25.nut", 25, 100, "0", nullptr},
+        RateCase{"H264At30", "n30.mp4", 30, 120, "0", nullptr},
+        RateCase{"H264At60", "n60.mp4", 60, 240, "0", nullptr},
+        RateCase{"JpegAt24", "n24.avi", 24, 120, "0", nullptr},
+        // Its first frame lies at 1.48 s: times count from the stream's start.
+        RateCase{"TransportStream", "n25.ts", 25, 100, "0", nullptr},
+        // Halfway through, the frames grow from 192 x 160 to 320 x 240.
+        // Joined with a gap in the stream's packet counters, which the file marks as damage.
+        RateCase{"SizeChangesMidway", "sizes.ts", 25, 100, "0", nullptr,
+                 "found 1 packet marked as damaged"},
+        // Decoded at a quarter of its size.
+        RateCase{"JpegFourTimesTheGrab", "big.avi", 24, 48, "0", nullptr},
+        RateCase{"LosslessStart", "n25.nut", 25, 100, "1.5", nullptr},
+        // Frame 63 starts at exactly 2.52 s and is the one shown then.
+        RateCase{"StartOnAFrame", "n25.nut", 25, 100, "2.52", nullptr},
+        RateCase{"H264StartAsClock", "n30.mp4", 30, 120, "00:00:02.01", nullptr},
+        RateCase{"H264StartNearTheEnd", "n60.mp4", 60, 240, "3.5", nullptr},
+        RateCase{"JpegStart", "n24.avi", 24, 120, "2", nullptr},
+        // One keyframe only, at the beginning: a seek into it finds none and backs off.
+        RateCase{"StartWithoutKeyframe", "n25.ts", 25, 100, "1", nullptr},
+        RateCase{"StartBetweenKeyframes", "whole.ts", 25, 250, "5.1", nullptr},
+        // 63 ms x 20 = 1.26 s: exactly 20 ticks.
+        RateCase{"Duration", "n25.nut", 25, 100, "1", "1.26"},
+        RateCase{"DurationOfH264", "n60.mp4", 60, 240, "0.5", "0.5"},
+        // A duration past the end ends with the video.
+        RateCase{"DurationPastTheEnd", "n30.mp4", 30, 120, "3", "10"}),
     CaseName<RateCase>);
 
 // Frames at 0, 20, 120, 140, 240, 260 ... ms: pairs 20 ms apart, 100 ms between
@@ -285,15 +291,30 @@ TEST(Rotation, PictureIsShownUpright) {
   }
 }
 
+// A JPEG frame overwritten with garbage inside an intact file: the decoder
+// refuses it, its tick shows the frame before, and everything else is as it was.
+TEST(Damage, BrokenFrameIsSkipped) {
+  const Reading run = ReadAll(Options("broken_frame.avi"));
+  ASSERT_EQ(run.last, FrameRead::End) << run.problem;
+  EXPECT_EQ(run.problem, "skipped 1 damaged packet");
+  std::vector<int> expected = ConstantRateTicks(25, 100, 0, -1);
+  ASSERT_EQ(run.numbers.size(), expected.size());
+  constexpr size_t kBrokenTick = 39;  // 39 x 63 ms = 2.457 s: frame 61
+  ASSERT_EQ(expected[kBrokenTick], 61);
+  EXPECT_LT(run.numbers[kBrokenTick], 61);
+  EXPECT_GE(run.numbers[kBrokenTick], run.numbers[kBrokenTick - 1]);
+  expected[kBrokenTick] = run.numbers[kBrokenTick];
+  EXPECT_EQ(run.numbers, expected);
+}
+
 // 40 KB cut out of the middle of a 10 s H.264 transport stream with a keyframe
 // every second: the movie keeps the frames before the hole and those from the
 // first whole keyframe after it, and lasts as long as the whole file.
-TEST(Damage, DamagedFileStillConverts) {
+TEST(Damage, FileWithAHoleStillConverts) {
   const Reading whole = ReadAll(Options("whole.ts"));
   const Reading damaged = ReadAll(Options("damaged.ts"));
   ASSERT_EQ(damaged.last, FrameRead::End) << damaged.problem;
-  EXPECT_EQ(damaged.problem.rfind("skipped ", 0), 0u) << damaged.problem;
-  EXPECT_NE(damaged.problem.find(" damaged packet"), std::string::npos) << damaged.problem;
+  EXPECT_NE(damaged.problem.find("damaged"), std::string::npos) << damaged.problem;
   EXPECT_EQ(whole.problem, "");
   const std::vector<int> expected = ConstantRateTicks(25, 250, 0, -1);
   EXPECT_EQ(whole.numbers, expected);
