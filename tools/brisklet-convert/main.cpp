@@ -48,6 +48,7 @@ std::unique_ptr<FrameInput> OpenInput(const ConvertOptions& options, std::string
   QuietenLibavMessages();
   VideoInputOptions video;
   video.Path = options.Input == "-" ? "pipe:0" : options.Input;
+  video.Name = options.Input == "-" ? "standard input" : options.Input;
   video.Width = p.W * p.ZoomFactor;
   video.Height = p.H * p.ZoomFactor;
   video.Fit = options.Fit.value_or(FitMode::Pad);

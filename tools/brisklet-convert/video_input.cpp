@@ -135,7 +135,10 @@ namespace {
 using State = VideoFrameInput::State;
 
 bool Fail(State& s, std::string message) {
-  if (s.Error.empty()) s.Error = s.Options.Path + ": " + std::move(message);
+  if (s.Error.empty()) {
+    s.Error =
+        (s.Options.Name.empty() ? s.Options.Path : s.Options.Name) + ": " + std::move(message);
+  }
   return false;
 }
 

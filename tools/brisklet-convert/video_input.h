@@ -18,7 +18,8 @@ namespace brisklet {
 constexpr int64_t kTickMicroseconds = 63000;
 
 struct VideoInputOptions {
-  std::string Path;
+  std::string Path;  // for FFmpeg: a file, or "pipe:0" for standard input
+  std::string Name;  // the input in messages; empty: Path
   int Width = 192;   // the grab in screen pixels: W x z ...
   int Height = 160;  // ... by H x z
   FitMode Fit = FitMode::Pad;

@@ -200,6 +200,21 @@ TEST(ConvertVideoMessages, StatusRemarksAndQuiet) {
   }
 }
 
+// '-' reads the video from standard input: the same movie as from the file,
+// also with a start, which then cannot seek and decodes up to it.
+TEST(ConvertVideoInput, StandardInput) {
+  const std::string options = "-y --width 96 --height 80 --zoom 50 --start 2 ";
+  RunResult r = Convert(options + Video("n25.nut") + " " + TestTmp("-file.mvi"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Convert(options + "- " + TestTmp("-pipe.mvi") + " < " + Video("n25.nut"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(ReadBytes(TestTmp("-file.mvi")).size(), 16u);
+  EXPECT_TRUE(ReadBytes(TestTmp("-pipe.mvi")) == ReadBytes(TestTmp("-file.mvi")));
+  r = Convert("-y - " + TestTmp("-none.mvi") + " < /dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("brisklet-convert: standard input: ", 0), 0u) << r.err;
+}
+
 // On a terminal (here the pseudo-terminal of script(1)) a progress line is
 // kept up to date and cleared before the status; --quiet shows neither.
 TEST(ConvertVideoMessages, ProgressOnATerminal) {
