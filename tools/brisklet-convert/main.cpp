@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
 
   const SessionResult result = RunSession(options, *input, events, observer);
   if (progress) progress->Clear();
-  if (!result.Status.empty() && !options.Quiet) std::fprintf(stderr, "%s\n", result.Status.c_str());
+  if (!result.Status.empty()) std::fprintf(stderr, "%s\n", result.Status.c_str());
   if (!result.Ok) return Fail(result.Problem);
   if (!result.Problem.empty())
     std::fprintf(stderr, "brisklet-convert: %s\n", result.Problem.c_str());

@@ -42,7 +42,7 @@ const char* const kConvertUsage =
     "  --events FILE            script the session: lines 'TICK ACTION [VALUE]', applied before\n"
     "                           the 0-based TICK; actions record, pause, stop, bright N,\n"
     "                           contr N, cth N\n"
-    "  --quiet                  no progress line (shown on a terminal) and no status line\n"
+    "  --quiet                  no progress line (otherwise shown on a terminal)\n"
     "  -y                       overwrite OUTPUT if it exists\n"
     "  --help, --version\n";
 

@@ -23,7 +23,7 @@ struct ConvertOptions {
   std::optional<FitMode> Fit;         // video: how the picture fills the movie (pad)
   std::optional<int64_t> Start;       // video: microseconds into it of the first tick
   std::optional<int64_t> Duration;    // video: microseconds of it to convert
-  bool Quiet = false;                 // no progress line, no status line
+  bool Quiet = false;                 // no progress line on a terminal
   bool Overwrite = false;             // -y
   bool Help = false;
   bool Version = false;

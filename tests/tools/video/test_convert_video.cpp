@@ -172,19 +172,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "--fit is for video files, not --raw frames", 2}),
     CaseName<BadVideoCase>);
 
-// Without a terminal only the status is written, its kbytes those of the
-// movie's records; --quiet leaves it out too; damage is remarked on after the
+// Without a terminal, with --quiet or not, only the status is written, its
+// kbytes those of the movie's records; damage is remarked on after the
 // status, and the movie is still made.
 TEST(ConvertVideoMessages, StatusRemarksAndQuiet) {
   const struct {
     const char* args;
-    bool status;
     const char* remark;
   } cases[] = {
-      {"--width 96 --height 80 --zoom 50 VIDEOS/n25.nut", true, ""},
-      {"--quiet VIDEOS/n25.nut", false, ""},
-      {"VIDEOS/broken_frame.avi", true, "brisklet-convert: skipped 1 damaged packet\n"},
-      {"--quiet VIDEOS/broken_frame.avi", false, "brisklet-convert: skipped 1 damaged packet\n"},
+      {"--width 96 --height 80 --zoom 50 VIDEOS/n25.nut", ""},
+      {"--quiet VIDEOS/n25.nut", ""},
+      {"VIDEOS/broken_frame.avi", "brisklet-convert: skipped 1 damaged packet\n"},
   };
   for (const auto& c : cases) {
     std::string args = c.args;
@@ -196,7 +194,7 @@ TEST(ConvertVideoMessages, StatusRemarksAndQuiet) {
     // 100 frames at 25 fps last 4 s: 64 ticks of 63 ms.
     const std::string status =
         "64 frames, " + std::to_string((movieBytes - 16) >> 10) + " kbytes\n";
-    EXPECT_EQ(r.err, (c.status ? status : "") + c.remark) << c.args;
+    EXPECT_EQ(r.err, status + c.remark) << c.args;
   }
 }
 
@@ -216,7 +214,7 @@ TEST(ConvertVideoInput, StandardInput) {
 }
 
 // On a terminal (here the pseudo-terminal of script(1)) a progress line is
-// kept up to date and cleared before the status; --quiet shows neither.
+// kept up to date and cleared before the status; --quiet leaves only the status.
 TEST(ConvertVideoMessages, ProgressOnATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
   const std::string screen = TestTmp(".screen");
@@ -228,14 +226,17 @@ TEST(ConvertVideoMessages, ProgressOnATerminal) {
     std::ifstream in(screen, std::ios::binary);
     return std::string{std::istreambuf_iterator<char>(in), {}};
   };
+  // 10 s of video: 159 ticks.
+  auto status = [&] {
+    return "159 frames, " + std::to_string((ReadBytes(TestTmp(".mvi")).size() - 16) >> 10) +
+           " kbytes\r\n";
+  };
   const std::string shown = onTerminal("");
   EXPECT_NE(shown.find("/159 ticks"), std::string::npos) << shown;
   EXPECT_NE(shown.find(" elapsed"), std::string::npos) << shown;
   EXPECT_NE(shown.find("x real time"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("\r\033[K159 frames, 266 kbytes"), std::string::npos) << shown;
-  const std::string quiet = onTerminal("--quiet");
-  EXPECT_EQ(quiet.find("ticks"), std::string::npos) << quiet;
-  EXPECT_EQ(quiet.find("frames"), std::string::npos) << quiet;
+  EXPECT_NE(shown.find("\r\033[K" + status()), std::string::npos) << shown;
+  EXPECT_EQ(onTerminal("--quiet"), status());
 }
 
 }  // namespace
