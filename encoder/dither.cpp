@@ -1,6 +1,8 @@
 // ShownPlane to the eight gray levels of the phone, by "None", "Ordered" or
 // "Floyd-Steinberg". One pass over the whole picture at every tick, rows from
 // the top, each row from the left: the error shares depend on that order.
+#include <cstring>
+
 #include "encoder/stages.h"
 
 namespace brisklet {
@@ -33,8 +35,10 @@ struct LevelLookup {
 };
 constexpr LevelLookup kLevelLookup;
 
-// The preview shows each level as the gray GrayLevel / 4.
-constexpr uint8_t kPreviewGray[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+// The preview shows each level as the gray GrayLevel / 4, here in all four
+// bytes of a word so that one store writes a pixel's three.
+constexpr uint32_t kPreviewGrayWord[8] = {0x00000000, 0x24242424, 0x49494949, 0x6d6d6d6d,
+                                          0x92929292, 0xb6b6b6b6, 0xdbdbdbdb, 0xffffffff};
 
 // "None" and "Ordered" never write DiffusionErrorPlane, which BeginMovie zeroed,
 // so adding it leaves the value as it is.
@@ -53,8 +57,8 @@ void DitherOrdered(EncoderState& s, int32_t W, int32_t H) {
     const int32_t* diff = s.DiffusionErrorPlane[i];
     uint8_t* levels = s.GrayLevelIndex[i];
     const int32_t* matrixRow = OrderedMatrix[i % 3];
-    for (int32_t j = 0; j < W; ++j)
-      levels[j] = kLevelLookup.Ordered[matrixRow[j % 3]][Clamp(shown[j] + diff[j])];
+    for (int32_t j = 0, m = 0; j < W; ++j, m = m == 2 ? 0 : m + 1)  // m is j % 3
+      levels[j] = kLevelLookup.Ordered[matrixRow[m]][Clamp(shown[j] + diff[j])];
   }
 }
 
@@ -111,11 +115,15 @@ void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
   }
 }
 
+static_assert(kPreviewImageSize > kMaxWidth * kMaxHeight * 3, "room for the last four-byte store");
+
 void FillPreviewImage(EncoderState& s, int32_t W, int32_t H) {
   uint8_t* px = s.PreviewImage;
   for (int32_t i = 0; i < H; ++i) {
     const uint8_t* levels = s.GrayLevelIndex[i];
-    for (int32_t j = 0; j < W; ++j, px += 3) px[0] = px[1] = px[2] = kPreviewGray[levels[j]];
+    // The fourth byte of each store is the next pixel's first, written over
+    // next; the buffer's room beyond W * H * 3 bytes takes the last one.
+    for (int32_t j = 0; j < W; ++j, px += 3) std::memcpy(px, &kPreviewGrayWord[levels[j]], 4);
   }
 }
 
