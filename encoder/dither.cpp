@@ -7,33 +7,42 @@
 
 namespace brisklet {
 
-// [v / 73]: the nearest level; a value halfway between two takes the upper one.
-const int32_t LevelTable[16] = {0,   146, 146, 292, 292, 438,  438,  584,
-                                584, 730, 730, 876, 876, 1022, 1022, 1022};
-// [(v + 15 * M) / 136]
-const int32_t OrderedLevelTable[9] = {0, 146, 292, 438, 584, 730, 876, 1022, 1022};
-// [row % 3][column % 3], counted from the picture's top left pixel.
-const int32_t OrderedMatrix[3][3] = {{6, 8, 4}, {1, 0, 3}, {5, 2, 7}};
-
 namespace {
 
 inline int32_t Clamp(int32_t v) { return v < 0 ? 0 : (v > 1020 ? 1020 : v); }
 
-// The level index of every value 0..1020 under "None", and under "Ordered" for
-// each of the nine matrix entries: one load a pixel instead of two divisions.
-struct LevelLookup {
-  uint8_t None[1021];
-  uint8_t Ordered[9][1021];
-  constexpr LevelLookup() : None(), Ordered() {
-    for (int32_t v = 0; v <= 1020; ++v) {
-      None[v] = static_cast<uint8_t>(LevelTable[v / 73] / kGrayLevelStep);
-      for (int32_t M = 0; M < 9; ++M)
-        Ordered[M][v] =
-            static_cast<uint8_t>(OrderedLevelTable[(v + 15 * M) / 136] / kGrayLevelStep);
-    }
+// The level index of a value under "None" and "Ordered", by multiplication
+// instead of division and table, so that the compiler can run whole rows on
+// vectors. v * 898 >> 16 is v / 73 and x * 482 >> 16 is x / 136 for every x
+// these methods meet; the static_assert below holds them to the tables.
+constexpr int32_t NoneLevelIndex(int32_t v) {
+  const int32_t index = (((v * 898) >> 16) + 1) >> 1;  // LevelTable[v / 73] / 146
+  return index < 7 ? index : 7;
+}
+constexpr int32_t OrderedLevelIndex(int32_t v, int32_t offset) {
+  const int32_t index = ((v + offset) * 482) >> 16;  // (v + 15 M) / 136
+  return index < 7 ? index : 7;
+}
+constexpr bool LevelIndexesMatchTables() {
+  for (int32_t v = 0; v <= 1020; ++v) {
+    if (NoneLevelIndex(v) != LevelTable[v / 73] / kGrayLevelStep) return false;
+    for (int32_t M = 0; M < 9; ++M)
+      if (OrderedLevelIndex(v, 15 * M) != OrderedLevelTable[(v + 15 * M) / 136] / kGrayLevelStep)
+        return false;
+  }
+  return true;
+}
+static_assert(LevelIndexesMatchTables());
+
+// 15 * OrderedMatrix[row % 3][column % 3] for every column, by row % 3.
+struct OrderedOffsets {
+  int32_t Offset[3][kMaxWidth];
+  constexpr OrderedOffsets() : Offset() {
+    for (int r = 0; r < 3; ++r)
+      for (int j = 0; j < kMaxWidth; ++j) Offset[r][j] = 15 * OrderedMatrix[r][j % 3];
   }
 };
-constexpr LevelLookup kLevelLookup;
+constexpr OrderedOffsets kOrderedOffsets;
 
 // The preview shows each level as the gray GrayLevel / 4, here in all four
 // bytes of a word so that one store writes a pixel's three.
@@ -47,7 +56,8 @@ void DitherNone(EncoderState& s, int32_t W, int32_t H) {
     const int32_t* shown = s.ShownPlane[i];
     const int32_t* diff = s.DiffusionErrorPlane[i];
     uint8_t* levels = s.GrayLevelIndex[i];
-    for (int32_t j = 0; j < W; ++j) levels[j] = kLevelLookup.None[Clamp(shown[j] + diff[j])];
+    for (int32_t j = 0; j < W; ++j)
+      levels[j] = static_cast<uint8_t>(NoneLevelIndex(Clamp(shown[j] + diff[j])));
   }
 }
 
@@ -56,9 +66,9 @@ void DitherOrdered(EncoderState& s, int32_t W, int32_t H) {
     const int32_t* shown = s.ShownPlane[i];
     const int32_t* diff = s.DiffusionErrorPlane[i];
     uint8_t* levels = s.GrayLevelIndex[i];
-    const int32_t* matrixRow = OrderedMatrix[i % 3];
-    for (int32_t j = 0, m = 0; j < W; ++j, m = m == 2 ? 0 : m + 1)  // m is j % 3
-      levels[j] = kLevelLookup.Ordered[matrixRow[m]][Clamp(shown[j] + diff[j])];
+    const int32_t* offset = kOrderedOffsets.Offset[i % 3];
+    for (int32_t j = 0; j < W; ++j)
+      levels[j] = static_cast<uint8_t>(OrderedLevelIndex(Clamp(shown[j] + diff[j]), offset[j]));
   }
 }
 

@@ -8,22 +8,28 @@ namespace brisklet {
 namespace {
 
 // 100%: one screen pixel a movie pixel; the weights add up to 256.
-void SampleFullSizeRow(const uint8_t* __restrict p, int32_t W, int32_t* __restrict out) {
+BRISKLET_VECTOR_CLONES void SampleFullSizeRow(const uint8_t* __restrict p, int32_t W,
+                                              int32_t* __restrict out) {
   for (int32_t j = 0; j < W; ++j, p += 3) out[j] = (30 * p[0] + 150 * p[1] + 76 * p[2]) >> 6;
 }
 
 // 50%: a 2 by 2 block of screen pixels a movie pixel. The blue weight is 29, so
 // the weights add up to 255 and white comes out as 1016, as the phone's movies expect.
-// The two source rows are added byte by byte first, a loop the compiler can
-// run on whole vectors; the weighing then takes six sums a pixel instead of twelve bytes.
-void SampleHalfSizeRow(const uint8_t* __restrict top, int32_t W, int32_t* __restrict out) {
+// The block is summed in two steps, the two source rows byte by byte and then
+// the two pixels of each row channel by channel, each a loop the compiler can
+// run on whole vectors.
+BRISKLET_VECTOR_CLONES void SampleHalfSizeRow(const uint8_t* __restrict top, int32_t W,
+                                              int32_t* __restrict out) {
   const uint8_t* __restrict bottom = top + 6 * W;  // the next source row
-  uint16_t pairs[6 * kMaxWidth];
-  for (int32_t k = 0; k < 6 * W; ++k) pairs[k] = static_cast<uint16_t>(top[k] + bottom[k]);
-  const uint16_t* p = pairs;
-  for (int32_t j = 0; j < W; ++j, p += 6) {
-    const int32_t sumB = p[0] + p[3], sumG = p[1] + p[4], sumR = p[2] + p[5];
-    out[j] = (29 * sumB + 150 * sumG + 76 * sumR) >> 8;
+  uint16_t rows[6 * kMaxWidth];
+  uint16_t blocks[3 * kMaxWidth];
+  for (int32_t k = 0; k < 6 * W; ++k) rows[k] = static_cast<uint16_t>(top[k] + bottom[k]);
+  for (int32_t j = 0; j < W; ++j)
+    for (int32_t c = 0; c < 3; ++c)
+      blocks[3 * j + c] = static_cast<uint16_t>(rows[6 * j + c] + rows[6 * j + 3 + c]);
+  for (int32_t j = 0; j < W; ++j) {
+    const uint16_t* b = blocks + 3 * j;
+    out[j] = (29 * b[0] + 150 * b[1] + 76 * b[2]) >> 8;
   }
 }
 

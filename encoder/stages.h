@@ -6,6 +6,15 @@
 
 #include "encoder/encoder_state.h"
 
+// Per-pixel loops that the compiler vectorizes only with byte shuffles, which
+// the x86-64 baseline lacks: built twice, and the AVX2 copy is chosen at start
+// on processors that have it.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define BRISKLET_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BRISKLET_VECTOR_CLONES
+#endif
+
 namespace brisklet {
 
 // Grab -> CurrentPlane, and LumaHistogram of the raw values.
@@ -29,9 +38,13 @@ void SetSubframeBits(EncoderState& s);
 
 // The eight gray levels, 146 apart, 0 black to 1022 white.
 constexpr int32_t kGrayLevelStep = 146;
-extern const int32_t LevelTable[16];
-extern const int32_t OrderedLevelTable[9];
-extern const int32_t OrderedMatrix[3][3];
+// [v / 73]: the nearest level; a value halfway between two takes the upper one.
+inline constexpr int32_t LevelTable[16] = {0,   146, 146, 292, 292, 438,  438,  584,
+                                           584, 730, 730, 876, 876, 1022, 1022, 1022};
+// [(v + 15 * M) / 136]
+inline constexpr int32_t OrderedLevelTable[9] = {0, 146, 292, 438, 584, 730, 876, 1022, 1022};
+// M = [row % 3][column % 3], counted from the picture's top left pixel.
+inline constexpr int32_t OrderedMatrix[3][3] = {{6, 8, 4}, {1, 0, 3}, {5, 2, 7}};
 // [level index][subframe 0..3][parity (row + column) % 2]: 1 is a dark pixel.
 extern const uint8_t SubframePatternTable[8][4][2];
 

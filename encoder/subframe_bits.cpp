@@ -23,22 +23,28 @@ void ClearSubframeBuffers(EncoderState& s) { std::memset(s.Subframe, 0, sizeof s
 
 namespace {
 
-// For each level, subframe and row parity, the byte of eight pixels of that
-// level: pixels at even places within a byte share the row's parity, since
-// the rectangle's left edge is a multiple of 8.
-struct PatternBytes {
-  uint8_t Byte[8][4][2];
-  constexpr PatternBytes() : Byte() {
-    for (int level = 0; level < 8; ++level)
-      for (int sub = 0; sub < 4; ++sub)
-        for (int rowParity = 0; rowParity < 2; ++rowParity) {
-          const auto& bits = SubframePatternTable[level][sub];
-          Byte[level][sub][rowParity] =
-              static_cast<uint8_t>((bits[rowParity] ? 0xAA : 0) | (bits[1 - rowParity] ? 0x55 : 0));
-        }
+// The bits of two neighbouring pixels at once, the left one at an even column:
+// for the tick's first subframe in bits 3 and 2, for its second in bits 1 and 0,
+// the left pixel the higher bit of each pair. [phase][row parity][8 * left level + right level].
+// Since the rectangle's left edge is a multiple of 8, the left pixel of a pair
+// always has the parity of the row.
+struct PairBits {
+  uint8_t Bits[2][2][64];
+  constexpr PairBits() : Bits() {
+    for (int phase = 0; phase < 2; ++phase)
+      for (int rowParity = 0; rowParity < 2; ++rowParity)
+        for (int left = 0; left < 8; ++left)
+          for (int right = 0; right < 8; ++right) {
+            const auto& l = SubframePatternTable[left];
+            const auto& r = SubframePatternTable[right];
+            const int a = 2 * phase, b = a + 1;  // subframes 1 and 2, or 3 and 4
+            Bits[phase][rowParity][8 * left + right] =
+                static_cast<uint8_t>(l[a][rowParity] << 3 | r[a][1 - rowParity] << 2 |
+                                     l[b][rowParity] << 1 | r[b][1 - rowParity]);
+          }
   }
 };
-constexpr PatternBytes kPatternBytes;
+constexpr PairBits kPairBits;
 
 }  // namespace
 
@@ -50,19 +56,18 @@ void SetSubframeBits(EncoderState& s) {
   const int32_t rowBytes = r.Width / 8;
   for (int32_t i = r.Top; i < r.Top + r.Height; ++i) {
     const uint8_t* levels = s.GrayLevelIndex[i] + r.Left;
-    const int rowParity = i & 1;
+    const uint8_t* pairBits = kPairBits.Bits[s.Phase][i & 1];
     uint8_t* rowA = a + (i - r.Top) * rowBytes;
     uint8_t* rowB = b + (i - r.Top) * rowBytes;
     for (int32_t x = 0; x < rowBytes; ++x, levels += 8) {
-      uint8_t bitsA = 0, bitsB = 0;
-      for (int32_t k = 0; k < 8; ++k) {
-        const auto& pattern = kPatternBytes.Byte[levels[k]];
-        const uint8_t mask = static_cast<uint8_t>(0x80 >> k);
-        bitsA = static_cast<uint8_t>(bitsA | (pattern[first][rowParity] & mask));
-        bitsB = static_cast<uint8_t>(bitsB | (pattern[first + 1][rowParity] & mask));
+      uint32_t bitsA = 0, bitsB = 0;
+      for (int32_t k = 0; k < 8; k += 2) {
+        const uint32_t bits = pairBits[8 * levels[k] + levels[k + 1]];
+        bitsA = bitsA << 2 | bits >> 2;
+        bitsB = bitsB << 2 | (bits & 3);
       }
-      rowA[x] |= bitsA;
-      rowB[x] |= bitsB;
+      rowA[x] = static_cast<uint8_t>(rowA[x] | bitsA);
+      rowB[x] = static_cast<uint8_t>(rowB[x] | bitsB);
     }
   }
 }
