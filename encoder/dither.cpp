@@ -88,8 +88,10 @@ constexpr SumLevelLookup kSumLevel;
 // the next that holds it at the level it had, so that a value hovering at the
 // border between two levels does not flicker.
 //
-// The share for the right neighbour is carried to the next pixel in a
-// register as well as stored, since it is what the next pixel waits for.
+// The shares are summed in registers as the row goes and each cell of the
+// next row is stored once it is whole: the share for the right neighbour is
+// what the next pixel waits for, and a trip through memory would lengthen
+// that wait.
 void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
   for (int32_t i = 0; i < H; ++i) {
     const int32_t* shown = s.ShownPlane[i];
@@ -99,6 +101,9 @@ void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
     uint8_t* levels = s.GrayLevelIndex[i];
     // What the rows above left in this pixel's cell, and s7 of the pixel to its left.
     int32_t fromAbove = here[0], carry = 0;
+    // The cells below this pixel (waiting for s3 of the next one) and below its
+    // right neighbour (waiting for s5 and s3).
+    int32_t belowHere = 0, belowRight = 0;
     for (int32_t j = 0; j < W; ++j) {
       const int32_t v = Clamp(shown[j] + fromAbove + carry);
       const int32_t L = kSumLevel.Level[v + temporal[j] + SumLevelLookup::kOffset];
@@ -109,19 +114,21 @@ void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
       const int32_t s7 = (7 * e) >> 4, s5 = (5 * e) >> 4, s3 = (3 * e) >> 4;
       const int32_t s1 = e - s7 - s5 - s3;
       // Row 0 starts each cell right of [0][0] from zero; below it, the row
-      // above has assigned and added to every cell before it is read. Shares
-      // into column W and row H are never read.
+      // above has assigned and added to every cell before it is read.
       fromAbove = i == 0 ? 0 : here[j + 1];
       here[j + 1] = fromAbove + s7;
       carry = s7;
-      below[j + 1] = s1;
       if (j == 0) {
-        below[j] = s5;  // s3 falls off the left edge
+        belowHere = s5;  // assigned; s3 falls off the left edge
       } else {
-        below[j] += s5;
-        below[j - 1] += s3;
+        below[j - 1] = belowHere + s3;
+        belowHere = belowRight + s5;
       }
+      belowRight = s1;
     }
+    // Shares into column W and row H are never read.
+    below[W - 1] = belowHere;
+    below[W] = belowRight;
   }
 }
 
