@@ -19,6 +19,11 @@ namespace brisklet {
 
 // Grab -> CurrentPlane, and LumaHistogram of the raw values.
 void SampleLuminance(EncoderState& s);
+// One movie row at 50% zoom from the two source rows that start at top. The
+// fast form gives the same values as the portable one, on vectors where the
+// processor family has them.
+void SampleHalfSizeRowPortable(const uint8_t* top, int32_t W, int32_t* out);
+void SampleHalfSizeRowFast(const uint8_t* top, int32_t W, int32_t* out);
 
 // The white level from the brightest 2% of the grab, then CurrentPlane normalised in place.
 void EstimateWhiteLevel(EncoderState& s);

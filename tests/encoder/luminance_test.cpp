@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "encoder_fixture.h"
 
 namespace brisklet {
@@ -58,6 +60,24 @@ TEST(SampleLuminance, HalfSizeAveragesEachBlockOfFour) {
   EXPECT_EQ(s->CurrentPlane[0][2], 508);
   EXPECT_EQ(s->CurrentPlane[1][2], 0);
   EXPECT_EQ(s->LumaHistogram[0], 40 * 40 - 3);
+}
+
+// The vector form of the 50% row must give the portable form's values for
+// every width and any bytes, extremes included.
+TEST(SampleLuminance, FastHalfSizeRowMatchesThePortableOne) {
+  uint32_t seed = 12345;
+  std::vector<uint8_t> rows(2 * 6 * 96);
+  for (int W = 40; W <= 96; W += 8)
+    for (int round = 0; round < 50; ++round) {
+      for (auto& b : rows) {
+        seed = seed * 1664525u + 1013904223u;
+        b = round == 0 ? 255 : round == 1 ? 0 : uint8_t(seed >> 24);
+      }
+      int32_t fast[96], portable[96];
+      SampleHalfSizeRowFast(rows.data(), W, fast);
+      SampleHalfSizeRowPortable(rows.data(), W, portable);
+      for (int j = 0; j < W; ++j) ASSERT_EQ(fast[j], portable[j]) << "W " << W << " pixel " << j;
+    }
 }
 
 TEST(SampleLuminance, TouchesOnlyThePictureCells) {
