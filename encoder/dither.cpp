@@ -1,7 +1,6 @@
 // ShownPlane to the eight gray levels of the phone, by "None", "Ordered" or
 // "Floyd-Steinberg". One pass over the whole picture at every tick, rows from
 // the top, each row from the left: the error shares depend on that order.
-#include <cstring>
 
 #include "encoder/stages.h"
 
@@ -43,11 +42,6 @@ struct OrderedOffsets {
   }
 };
 constexpr OrderedOffsets kOrderedOffsets;
-
-// The preview shows each level as the gray GrayLevel / 4, here in all four
-// bytes of a word so that one store writes a pixel's three.
-constexpr uint32_t kPreviewGrayWord[8] = {0x00000000, 0x24242424, 0x49494949, 0x6d6d6d6d,
-                                          0x92929292, 0xb6b6b6b6, 0xdbdbdbdb, 0xffffffff};
 
 // "None" and "Ordered" never write DiffusionErrorPlane, which BeginMovie zeroed,
 // so adding it leaves the value as it is.
@@ -132,16 +126,18 @@ void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
   }
 }
 
-static_assert(kPreviewImageSize > kMaxWidth * kMaxHeight * 3, "room for the last four-byte store");
+// Three equal bytes a pixel, GrayLevel / 4: 0, 36, 73, ... 255.
+BRISKLET_VECTOR_CLONES void FillPreviewRow(const uint8_t* __restrict levels, int32_t W,
+                                           uint8_t* __restrict px) {
+  for (int32_t j = 0; j < W; ++j) {
+    const uint8_t gray = static_cast<uint8_t>((levels[j] * kGrayLevelStep) >> 2);
+    px[3 * j] = px[3 * j + 1] = px[3 * j + 2] = gray;
+  }
+}
 
 void FillPreviewImage(EncoderState& s, int32_t W, int32_t H) {
-  uint8_t* px = s.PreviewImage;
-  for (int32_t i = 0; i < H; ++i) {
-    const uint8_t* levels = s.GrayLevelIndex[i];
-    // The fourth byte of each store is the next pixel's first, written over
-    // next; the buffer's room beyond W * H * 3 bytes takes the last one.
-    for (int32_t j = 0; j < W; ++j, px += 3) std::memcpy(px, &kPreviewGrayWord[levels[j]], 4);
-  }
+  for (int32_t i = 0; i < H; ++i)
+    FillPreviewRow(s.GrayLevelIndex[i], W, s.PreviewImage + 3 * W * i);
 }
 
 }  // namespace
