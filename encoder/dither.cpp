@@ -82,47 +82,78 @@ constexpr SumLevelLookup kSumLevel;
 // the next that holds it at the level it had, so that a value hovering at the
 // border between two levels does not flicker.
 //
-// The shares are summed in registers as the row goes and each cell of the
-// next row is stored once it is whole: the share for the right neighbour is
-// what the next pixel waits for, and a trip through memory would lengthen
-// that wait.
+// Each pixel waits for the share of its left neighbour, so a row is one long
+// chain. Two rows are therefore worked side by side, the lower one two pixels
+// behind, where everything it reads from the upper one is already final: the
+// processor overlaps the two chains. The shares for the next row are summed in
+// registers and each of its cells is stored once it is whole.
+struct FloydSteinbergRow {
+  const int32_t* shown;
+  int32_t* here;   // this row: read, and the s7 shares
+  int32_t* below;  // the next row: s1 assigned, s5 and s3 added
+  int32_t* temporal;
+  uint8_t* levels;
+  bool firstRow;           // row 0 starts each cell right of [0][0] from zero
+  int32_t fromAbove;       // what the rows above left in the current pixel's cell
+  int32_t carry = 0;       // s7 of the pixel to the left
+  int32_t belowHere = 0;   // the cell below the current pixel, waiting for s3
+  int32_t belowRight = 0;  // the cell below its right neighbour, waiting for s5 and s3
+};
+
+FloydSteinbergRow StartRow(EncoderState& s, int32_t i) {
+  return {s.ShownPlane[i],
+          s.DiffusionErrorPlane[i],
+          s.DiffusionErrorPlane[i + 1],
+          s.TemporalErrorPlane[i],
+          s.GrayLevelIndex[i],
+          i == 0,
+          s.DiffusionErrorPlane[i][0]};
+}
+
+inline void DitherPixel(FloydSteinbergRow& row, int32_t j) {
+  auto& [shown, here, below, temporal, levels, firstRow, fromAbove, carry, belowHere, belowRight] =
+      row;
+  const int32_t v = Clamp(shown[j] + fromAbove + carry);
+  const int32_t L = kSumLevel.Level[v + temporal[j] + SumLevelLookup::kOffset];
+  levels[j] = static_cast<uint8_t>(L / kGrayLevelStep);
+  const int32_t e = v - L;  // against v, without the temporal term
+  temporal[j] = (4 * L - 4 * v) / 10;
+  // Arithmetic shifts floor; s1 takes the rest so the shares add up to e.
+  const int32_t s7 = (7 * e) >> 4, s5 = (5 * e) >> 4, s3 = (3 * e) >> 4;
+  const int32_t s1 = e - s7 - s5 - s3;
+  fromAbove = firstRow ? 0 : here[j + 1];
+  here[j + 1] = fromAbove + s7;
+  carry = s7;
+  if (j == 0) {
+    belowHere = s5;  // assigned; s3 falls off the left edge
+  } else {
+    below[j - 1] = belowHere + s3;
+    belowHere = belowRight + s5;
+  }
+  belowRight = s1;
+}
+
+// Shares into column W and row H are never read.
+inline void FinishRow(FloydSteinbergRow& row, int32_t W) {
+  row.below[W - 1] = row.belowHere;
+  row.below[W] = row.belowRight;
+}
+
+// The lower row reads the cell of column j + 1 after its pixel j, and the
+// upper row finishes that cell with its pixel j + 2.
+constexpr int32_t kLowerRowLag = 2;
+
 void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
-  for (int32_t i = 0; i < H; ++i) {
-    const int32_t* shown = s.ShownPlane[i];
-    int32_t* here = s.DiffusionErrorPlane[i];       // this row: read, and the s7 shares
-    int32_t* below = s.DiffusionErrorPlane[i + 1];  // next row: s1 assigned, s5 and s3 added
-    int32_t* temporal = s.TemporalErrorPlane[i];
-    uint8_t* levels = s.GrayLevelIndex[i];
-    // What the rows above left in this pixel's cell, and s7 of the pixel to its left.
-    int32_t fromAbove = here[0], carry = 0;
-    // The cells below this pixel (waiting for s3 of the next one) and below its
-    // right neighbour (waiting for s5 and s3).
-    int32_t belowHere = 0, belowRight = 0;
-    for (int32_t j = 0; j < W; ++j) {
-      const int32_t v = Clamp(shown[j] + fromAbove + carry);
-      const int32_t L = kSumLevel.Level[v + temporal[j] + SumLevelLookup::kOffset];
-      levels[j] = static_cast<uint8_t>(L / kGrayLevelStep);
-      const int32_t e = v - L;  // against v, without the temporal term
-      temporal[j] = (4 * L - 4 * v) / 10;
-      // Arithmetic shifts floor; s1 takes the rest so the shares add up to e.
-      const int32_t s7 = (7 * e) >> 4, s5 = (5 * e) >> 4, s3 = (3 * e) >> 4;
-      const int32_t s1 = e - s7 - s5 - s3;
-      // Row 0 starts each cell right of [0][0] from zero; below it, the row
-      // above has assigned and added to every cell before it is read.
-      fromAbove = i == 0 ? 0 : here[j + 1];
-      here[j + 1] = fromAbove + s7;
-      carry = s7;
-      if (j == 0) {
-        belowHere = s5;  // assigned; s3 falls off the left edge
-      } else {
-        below[j - 1] = belowHere + s3;
-        belowHere = belowRight + s5;
-      }
-      belowRight = s1;
+  for (int32_t i = 0; i < H; i += 2) {  // H is a multiple of 4
+    FloydSteinbergRow upper = StartRow(s, i);
+    FloydSteinbergRow lower = StartRow(s, i + 1);
+    for (int32_t t = 0; t < W + kLowerRowLag; ++t) {
+      if (t < W) DitherPixel(upper, t);
+      if (t == W) FinishRow(upper, W);
+      if (t == kLowerRowLag) lower.fromAbove = lower.here[0];
+      if (t >= kLowerRowLag) DitherPixel(lower, t - kLowerRowLag);
     }
-    // Shares into column W and row H are never read.
-    below[W - 1] = belowHere;
-    below[W] = belowRight;
+    FinishRow(lower, W);
   }
 }
 
