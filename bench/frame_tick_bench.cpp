@@ -1,6 +1,7 @@
 // FrameTick at the largest grab, 96 by 80 movie pixels from 192 by 160 screen
-// pixels, for each dither method. The pictures are made in advance and handed
-// in without a copy, nothing is drawn, and the movie file is /dev/null.
+// pixels, for each dither method. The pictures are made in advance; the grab
+// copies one into CaptureBuffer (92 KB, as a screen grab does), nothing is
+// drawn, and the movie file is /dev/null.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
