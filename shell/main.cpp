@@ -17,13 +17,15 @@ int main(int argc, char** argv) {
   brisklet::InitialiseApplication();
   brisklet::CreateForms();
   Form1->show();
-  int result = 0;
+  // An error that ends the message loop is shown in the program's own box,
+  // one of an unknown kind with no text; the program still ends normally.
   try {
-    result = QApplication::exec();
+    QApplication::exec();
   } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, brisklet::kApplicationTitle, e.what());
-    result = 1;
+    QMessageBox::critical(nullptr, brisklet::kApplicationTitle, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    QMessageBox::critical(nullptr, brisklet::kApplicationTitle, QString());
   }
   brisklet::DestroyForms();
-  return result;
+  return 0;
 }
