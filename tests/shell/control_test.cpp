@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <csignal>
+#include <functional>
+#include <string>
 
 #include "encoder/encoder.h"
 #include "shell/Frame.h"
@@ -98,7 +101,7 @@ TEST_F(MainWindowTest, ComponentsSitWhereTheWindowPutsThem) {
 TEST_F(MainWindowTest, WindowHasItsCaptionSizeColourAndFonts) {
   EXPECT_EQ(Form1->windowTitle(), "Brisklet Converter for SL45i");
   EXPECT_EQ(Form1->size(), QSize(284, 128));
-  EXPECT_EQ(Form1->pos(), QPoint(508, 111));  // where it is first shown
+  EXPECT_EQ(Form1->pos(), QPoint(508, 111));              // where it is first shown
   EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());  // no resizing
   EXPECT_EQ(Form1->palette().color(QPalette::Window), QColor(216, 232, 240));
   EXPECT_EQ(Form1->font().pixelSize(), 11);
@@ -279,6 +282,42 @@ TEST_F(MainWindowTest, CancelInThePropertiesDialogMakesNoFile) {
   }
 }
 
+// How the user can close the properties dialog from the keyboard, and whether New goes on.
+struct PropAnswer {
+  const char* How;
+  std::function<void()> Close;
+  bool MakesMovie;
+};
+
+TEST_F(MainWindowTest, PropertiesDialogKeysAreOKAndCancel) {
+  const PropAnswer answers[] = {
+      {"Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, false},
+      // OK is the default button: Return in a field means OK.
+      {"Return", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, true},
+      {"OK button", [] { QTest::mouseClick(PropForm->Button1, Qt::LeftButton); }, true},
+  };
+  for (const PropAnswer& answer : answers) {
+    SCOPED_TRACE(answer.How);
+    const QString path = PathIn("answered.mvi");
+    Form1->FileDlgAnswer = [path] { return path; };
+    WhenModal([&answer](QWidget* modal) {
+      if (modal != PropForm || !QApplication::focusWidget()) return false;
+      answer.Close();
+      // A key the dialog ignores must fail the test, not leave it waiting.
+      if (PropForm->isVisible()) PropForm->done(-1);
+      return true;
+    });
+    Click(Form1->NewBtn);
+    EXPECT_EQ(QFile::exists(path), answer.MakesMovie);
+    EXPECT_EQ(CurrentButtons(), answer.MakesMovie ? kPausedRow : kIdleRow);
+    EXPECT_EQ(Form1->Timer1->isActive(), answer.MakesMovie);
+    EXPECT_EQ(FrameForm->isVisible(), answer.MakesMovie);
+    StopIfRunning();
+    EXPECT_EQ(Form1->State().Writer.Handle, -1);
+    QFile::remove(path);
+  }
+}
+
 TEST_F(MainWindowTest, FileThatCannotBeMadeGivesTheErrorBoxAndStaysIdle) {
   // Root writes anywhere a folder exists, so these fail for every user: a
   // folder that is a plain file, and a folder in /proc.
@@ -400,6 +439,37 @@ TEST_F(MainWindowTest, ExposureFollowsTheBarsOnlyWhenTheyMove) {
   Form1->Cth->setValue(0);
   Form1->Bright->setValue(512);
   Form1->Contr->setValue(512);
+}
+
+TEST_F(MainWindowTest, StatusLabelFollowsEverySixteenthTickAndStop) {
+  ClickNew(PathIn("status.mvi"), {"40", "40", "100%", "None"});
+  Form1->Timer1->stop();  // the ticks are made here, one by one
+  Click(Form1->RecBtn);
+  EncoderState& state = Form1->State();
+  int refreshes = 0;
+  for (int i = 0; i < 40 || state.TickCount % 16 == 0; ++i) {
+    const QString before = Form1->Info->text();
+    Form1->Timer1Timer();
+    char status[kStatusTextSize];
+    FormatStatusText(state, status);
+    SCOPED_TRACE(state.TickCount);
+    if (state.TickCount % 16 == 0) {
+      EXPECT_EQ(Form1->Info->text(), status);
+      ++refreshes;
+    } else {
+      EXPECT_EQ(Form1->Info->text(), before);  // the counts grow, the label waits
+    }
+  }
+  EXPECT_GE(refreshes, 2);
+  // Stop shows the counts of that moment, between two refreshes.
+  ASSERT_NE(state.TickCount % 16, 0);
+  Click(Form1->StopBtn);
+  char status[kStatusTextSize];
+  FormatStatusText(state, status);
+  EXPECT_EQ(Form1->Info->text(), status);
+  EXPECT_EQ(Form1->Info->text().toStdString(),
+            std::to_string(state.RecordedTickCount) + " frames, " +
+                std::to_string(state.Writer.BytesWritten >> 10) + " kbytes");
 }
 
 TEST_F(MainWindowTest, ClosingTheFrameWindowStopsTheMovie) {

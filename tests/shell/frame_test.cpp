@@ -60,6 +60,10 @@ TEST_P(FrameWindowTest, NewSizesTheWindowAndCutsTheHole) {
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
   EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(FrameForm->palette().color(QPalette::Window),
+            FrameForm->palette().color(QPalette::Button));  // the button face
+  EXPECT_TRUE(FrameForm->autoFillBackground());
   EXPECT_EQ(FrameForm->Bevel1->frameShadow(), QFrame::Sunken);
   EXPECT_EQ(FrameForm->Bevel1->lineWidth(), 1);
 }

@@ -65,12 +65,16 @@ TEST_F(HelpWindowTest, WindowShowsTheTextReadOnlyAndWrapped) {
   EXPECT_EQ(help->Memo1->geometry(), QRect(0, 0, 335, 248));
   EXPECT_FALSE(help->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(help->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(help->windowFlags() & Qt::WindowSystemMenuHint);
+  EXPECT_TRUE(help->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_LT(help->minimumWidth(), help->maximumWidth());  // sizeable
   EXPECT_FALSE(help->isModal());
   EXPECT_EQ(help->font().pixelSize(), 11);
   QPlainTextEdit* memo = help->Memo1;
   EXPECT_TRUE(memo->isReadOnly());
   EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);  // long lines wrap instead
   EXPECT_EQ(memo->toPlainText(), GoldenHelpText());
   EXPECT_EQ(memo->document()->blockCount(), 28);  // hard line breaks between the lines
 
