@@ -298,11 +298,10 @@ void TForm1::Timer1Timer() {
 void TForm1::DrawPreview(const brisklet::EncoderState& state) {
   const int w = state.Params.W;
   const int h = state.Params.H;
-  // The picture's place in the panel's outer box, and so in the canvas that
-  // sits inside the border.
-  const QPoint inner = Pv->contentsRect().topLeft();
-  const int x0 = ((Pv->width() - w) >> 1) - inner.x();
-  const int y0 = ((Pv->height() - h) >> 1) - inner.y();
+  // Centred by the panel's outer size, placed in its client area: the canvas
+  // that sits inside the border.
+  const int x0 = (Pv->width() - w) >> 1;
+  const int y0 = (Pv->height() - h) >> 1;
   if (PvCanvas.isNull() || x0 < 0 || y0 < 0 || x0 + w > PvCanvas.width() ||
       y0 + h > PvCanvas.height()) {
     return;

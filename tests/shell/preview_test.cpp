@@ -18,7 +18,7 @@ const QRgb kOutline = qRgb(128, 128, 255);
 struct PreviewCase {
   int W, H;
   Rect Change;
-  int X0, Y0;  // where the picture lands in the panel
+  int X0, Y0;  // where the picture lands in the panel's client area
 };
 
 class PreviewTest : public ::testing::TestWithParam<PreviewCase> {};
@@ -45,9 +45,10 @@ TEST_P(PreviewTest, PictureLandsInThePanelWithTheOutline) {
   ASSERT_EQ(shown.size(), QSize(105, 89));
 
   const Rect& ch = p.Change;
+  const QPoint client = Form1->Pv->contentsRect().topLeft();  // inside the sunken border
   for (int y = 0; y < 89; ++y) {
     for (int x = 0; x < 105; ++x) {
-      const int c = x - p.X0, r = y - p.Y0;
+      const int c = x - client.x() - p.X0, r = y - client.y() - p.Y0;
       const bool inPicture = c >= 0 && c < p.W && r >= 0 && r < p.H;
       const bool inRect =
           c >= ch.Left && c < ch.Left + ch.Width && r >= ch.Top && r < ch.Top + ch.Height;
