@@ -288,8 +288,10 @@ TEST(ReadMovieFile, ReadsAPipeInSmallPieces) {
   const auto fifo = TempPath("pipe.mvi");
   std::filesystem::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opened before the reader: it takes a pipe without a writer for an empty one.
+  const int fd = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
   std::thread writer([&] {
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
     for (size_t at = 0, piece = 1; at < m.Bytes.size(); at += piece, piece = piece % 13 + 3) {
       const size_t n = std::min(piece, m.Bytes.size() - at);
       if (::write(fd, m.Bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
@@ -304,6 +306,17 @@ TEST(ReadMovieFile, ReadsAPipeInSmallPieces) {
   ASSERT_EQ(movie.Records.size(), 3u);
   EXPECT_TRUE(movie.Records[2].Cut);
   EXPECT_EQ(movie.Records[1].Subframe[3][0], test::kLevelRowBytes[6][3][0]);
+}
+
+// A pipe that no program writes to would keep a plain open waiting for ever.
+TEST(ReadMovieFile, TakesAPipeWithoutAWriterForAnEmptyFile) {
+  const auto fifo = TempPath("lonely.mvi");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  MovieContents movie;
+  const ReadResult r = ReadMovieFile(fifo.string(), movie);
+  EXPECT_EQ(r.Error, ReadError::HeaderCut);
+  EXPECT_TRUE(movie.Bytes.empty());
 }
 
 TEST(ReadMovieFile, CannotOpenMissingFilesAndFolders) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "tools/brisklet-convert/quoted.h"
+
 namespace brisklet {
 
 namespace {
@@ -43,22 +45,22 @@ bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std
     };
     SessionEvent e;
     if (!ParseNumber(tick, e.Tick) || e.Tick < 0)
-      return fail("'" + tick + "' is not a tick number");
+      return fail(Quoted(tick) + " is not a tick number");
     const auto* info = std::find_if(std::begin(kActions), std::end(kActions),
                                     [&](const ActionInfo& a) { return name == a.name; });
     if (info == std::end(kActions))
       return fail(name.empty() ? "an action is missing"
-                               : "unknown action '" + name +
-                                     "' (record, pause, stop, bright, contr or cth)");
+                               : "unknown action " + Quoted(name) +
+                                     " (record, pause, stop, bright, contr or cth)");
     e.Action = info->action;
     if (info->maxValue < 0) {
       if (!value.empty()) return fail(name + " takes no value");
     } else {
       if (value.empty()) return fail(name + " needs a value");
       if (!ParseNumber(value, e.Value) || e.Value < 0 || e.Value > info->maxValue)
-        return fail(name + " must be 0 to " + std::to_string(info->maxValue) + ", not '" + value +
-                    "'");
-      if (!extra.empty()) return fail("unexpected '" + extra + "'");
+        return fail(name + " must be 0 to " + std::to_string(info->maxValue) + ", not " +
+                    Quoted(value));
+      if (!extra.empty()) return fail("unexpected " + Quoted(extra));
     }
     events.push_back(e);
   }

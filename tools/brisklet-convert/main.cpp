@@ -2,12 +2,14 @@
 // raw pictures, without a window.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "tools/brisklet-convert/events.h"
+#include "tools/brisklet-convert/input_file.h"
 #include "tools/brisklet-convert/options.h"
 #include "tools/brisklet-convert/progress.h"
 #include "tools/brisklet-convert/raw_input.h"
@@ -23,23 +25,44 @@ int Fail(const std::string& message, int status = 1) {
   return status;
 }
 
+// A line for every tick of a 24-hour movie fits many times over.
+constexpr size_t kMaxEventsFileBytes = size_t{16} << 20;
+
 bool ReadEvents(const std::string& path, std::vector<SessionEvent>& events, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open events file " + path;
-    return false;
+  struct stat info;
+  const HandleCloser file{OpenInputFile(path, info, error, "events file ")};
+  if (file.Handle < 0) return false;
+  std::string text;
+  char piece[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.Handle, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = "cannot read events file " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    if (text.size() + size_t(got) > kMaxEventsFileBytes) {
+      error = "events file " + path + " is larger than 16 MiB";
+      return false;
+    }
+    text.append(piece, size_t(got));
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!ParseEvents(text.str(), events, error)) {
+  if (!ParseEvents(text, events, error)) {
     error = "events file " + path + ", " + error;
     return false;
   }
   return true;
 }
 
-std::unique_ptr<FrameInput> OpenInput(const ConvertOptions& options, std::string& error) {
+std::unique_ptr<FrameInput> OpenInput(const ConvertOptions& options, HandleCloser& pipe,
+                                      std::string& error) {
   const MovieParams& p = options.Params;
+  if (options.Input == "-" && isatty(STDIN_FILENO)) {
+    error = "standard input is a terminal; send the " +
+            std::string(options.Raw ? "frames" : "video") + " into it through a pipe or with <";
+    return nullptr;
+  }
   if (options.Raw) {
     auto raw = RawFrameInput::Open(options.Input, error);
     if (raw) raw->SetFrameBytes(size_t(p.W) * p.ZoomFactor * p.H * p.ZoomFactor * 3);
@@ -48,6 +71,14 @@ std::unique_ptr<FrameInput> OpenInput(const ConvertOptions& options, std::string
   QuietenLibavMessages();
   VideoInputOptions video;
   video.Path = options.Input == "-" ? "pipe:0" : options.Input;
+  struct stat info;
+  if (options.Input != "-" && ::stat(options.Input.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+    // FFmpeg would wait in open() for a writer that may never come; opened
+    // here, a pipe without one reads as empty.
+    pipe.Handle = OpenInputFile(options.Input, info, error);
+    if (pipe.Handle < 0) return nullptr;
+    video.Path = "pipe:" + std::to_string(pipe.Handle);
+  }
   video.Name = options.Input == "-" ? "standard input" : options.Input;
   video.Width = p.W * p.ZoomFactor;
   video.Height = p.H * p.ZoomFactor;
@@ -79,25 +110,37 @@ class ProgressLine {
   std::chrono::steady_clock::time_point shown_{};
 };
 
+// Output that did not reach standard output (a full disk behind it) is a failure.
+int FinishStandardOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return Fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past the file size limit a write then fails like one to a full disk,
+  // instead of the signal ending the program with half a record in the file.
+  std::signal(SIGXFSZ, SIG_IGN);
   ConvertOptions options;
   std::string error;
   if (!ParseConvertOptions(argc, argv, options, error)) return Fail(error + " (see --help)", 2);
   if (options.Help) {
     std::fputs(kConvertUsage, stdout);
-    return 0;
+    return FinishStandardOutput(0);
   }
   if (options.Version) {
     std::printf("brisklet-convert %s\n", BRISKLET_VERSION);
-    return 0;
+    return FinishStandardOutput(0);
   }
 
   std::vector<SessionEvent> events;
   if (!options.EventsFile.empty() && !ReadEvents(options.EventsFile, events, error))
     return Fail(error, 2);
-  const std::unique_ptr<FrameInput> input = OpenInput(options, error);
+  HandleCloser pipe;
+  const std::unique_ptr<FrameInput> input = OpenInput(options, pipe, error);
   if (!input) return Fail(error);
 
   std::unique_ptr<ProgressLine> progress;

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cstring>
+#include <set>
 #include <string_view>
 
+#include "tools/brisklet-convert/quoted.h"
 #include "tools/brisklet-convert/video_input.h"
 
 namespace brisklet {
@@ -75,7 +77,7 @@ bool IntInRange(const std::string& name, const std::string& text, int32_t low, i
   int32_t v = 0;
   if (!ParseInt(text, v) || v < low || v > high || (v - low) % step != 0) {
     error = name + " must be " + std::to_string(low) + " to " + std::to_string(high) +
-            (step > 1 ? " in steps of " + std::to_string(step) : "") + ", not '" + text + "'";
+            (step > 1 ? " in steps of " + std::to_string(step) : "") + ", not " + Quoted(text);
     return false;
   }
   value = v;
@@ -86,7 +88,7 @@ bool TimeValue(const std::string& name, const std::string& text, std::optional<i
                std::string& error) {
   value = ParseTimeSpec(text);
   if (!value) {
-    error = name + " must be a time such as 12.5 or 1:02:03.5, not '" + text + "'";
+    error = name + " must be a time such as 12.5 or 1:02:03.5, not " + Quoted(text);
     return false;
   }
   return true;
@@ -97,8 +99,16 @@ bool TimeValue(const std::string& name, const std::string& text, std::optional<i
 bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& error) {
   std::string positional[2];
   int positionals = 0;
+  std::set<std::string_view> given;  // each option once: a second value is a slip, not a choice
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg.size() > 1 && arg[0] == '-') {
+      const std::string_view name = arg.substr(0, arg.find('='));
+      if (!given.insert(name == "-h" ? "--help" : name).second) {
+        error = std::string(Quoted(name)) + " is given twice";
+        return false;
+      }
+    }
     auto is = [&](std::string_view name) {
       return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
                              arg[name.size()] == '=');
@@ -132,7 +142,7 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
       } else if (value == "50" || value == "50%") {
         o.Params.ZoomFactor = 2;
       } else {
-        error = "--zoom must be 100 or 50, not '" + value + "'";
+        error = "--zoom must be 100 or 50, not " + Quoted(value);
         return false;
       }
     } else if (is("--dither")) {
@@ -144,7 +154,7 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
       } else if (value == "floyd-steinberg") {
         o.Params.DitherMethod = kDitherFloydSteinberg;
       } else {
-        error = "--dither must be none, ordered or floyd-steinberg, not '" + value + "'";
+        error = "--dither must be none, ordered or floyd-steinberg, not " + Quoted(value);
         return false;
       }
     } else if (is("--compression")) {
@@ -165,7 +175,7 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
       if (!TakeValue(argc, argv, i, "--fit", value, error)) return false;
       o.Fit = ParseFitMode(value);
       if (!o.Fit) {
-        error = "--fit must be pad, crop or stretch, not '" + value + "'";
+        error = "--fit must be pad, crop or stretch, not " + Quoted(value);
         return false;
       }
     } else if (is("--start")) {
@@ -183,12 +193,12 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
     } else if (is("--events")) {
       if (!TakeValue(argc, argv, i, "--events", o.EventsFile, error)) return false;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option '" + std::string(arg) + "'";
+      error = "unknown option " + Quoted(arg);
       return false;
     } else if (positionals < 2) {
       positional[positionals++] = std::string(arg);
     } else {
-      error = "too many arguments: '" + std::string(arg) + "'";
+      error = "too many arguments: " + Quoted(arg);
       return false;
     }
   }
@@ -202,6 +212,10 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
   }
   if (positionals < 2) {
     error = positionals == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT";
+    return false;
+  }
+  if (positional[1] == "-") {
+    error = "OUTPUT must be a file: a movie cannot be written to standard output";
     return false;
   }
   o.Input = positional[0];

@@ -1,29 +1,21 @@
 #include "tools/brisklet-convert/raw_input.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "tools/brisklet-convert/input_file.h"
+
 namespace brisklet {
 
 std::unique_ptr<RawFrameInput> RawFrameInput::Open(const std::string& path, std::string& error) {
   if (path == "-")
     return std::unique_ptr<RawFrameInput>(new RawFrameInput(0, "standard input", -1));
-  const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info;
-  if (handle < 0 || ::fstat(handle, &info) != 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    if (handle >= 0) ::close(handle);
-    return nullptr;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    error = "cannot read " + path + ": it is a folder";
-    ::close(handle);
-    return nullptr;
-  }
+  const int handle = OpenInputFile(path, info, error);
+  if (handle < 0) return nullptr;
   return std::unique_ptr<RawFrameInput>(
       new RawFrameInput(handle, path, S_ISREG(info.st_mode) ? info.st_size : -1));
 }
@@ -32,7 +24,7 @@ RawFrameInput::RawFrameInput(int handle, std::string name, int64_t size)
     : handle_(handle), name_(std::move(name)), size_(size) {}
 
 RawFrameInput::~RawFrameInput() {
-  if (handle_ > 0) ::close(handle_);
+  if (handle_ != STDIN_FILENO) ::close(handle_);
 }
 
 void RawFrameInput::SetFrameBytes(size_t frameBytes) {
@@ -55,7 +47,11 @@ FrameRead RawFrameInput::ReadFrame(uint8_t* buffer, size_t frameBytes) {
     ++frames_;
     return FrameRead::Frame;
   }
-  if (got == 0) return FrameRead::End;
+  if (got == 0 && frames_ > 0) return FrameRead::End;
+  if (got == 0) {
+    problem_ = name_ + " holds no frames";
+    return FrameRead::Error;
+  }
   problem_ = name_ + " ends inside frame " + std::to_string(frames_ + 1) + ": " +
              std::to_string(got) + " bytes left over (a frame is " + std::to_string(frameBytes) +
              " bytes); the " + std::to_string(frames_) + " whole frames before it were converted";

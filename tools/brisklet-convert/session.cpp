@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "encoder/encoder.h"
+#include "tools/brisklet-convert/input_file.h"
 
 namespace brisklet {
 
@@ -60,6 +61,23 @@ void ApplyEvent(const SessionEvent& e, EncoderState& s, Controls& c) {
   }
 }
 
+// Why OUTPUT cannot be made, or empty: nothing that is already there is lost
+// without -y, no input is overwritten by the movie, and the movie goes to a
+// file, where a failed write can be cut back to its last whole record.
+std::string OutputProblem(const ConvertOptions& options) {
+  const std::string& out = options.Output;
+  struct stat existing;
+  if (::stat(out.c_str(), &existing) != 0) return {};
+  if (S_ISDIR(existing.st_mode)) return "cannot write the movie to " + out + ": it is a folder";
+  if (S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode))
+    return "cannot write the movie to " + out + ": it is a pipe, not a file";
+  if (SameFile(out, options.Input)) return out + " is the input; the movie needs a file of its own";
+  if (!options.EventsFile.empty() && SameFile(out, options.EventsFile))
+    return out + " is the events file; the movie needs a file of its own";
+  if (!options.Overwrite) return out + " exists; -y overwrites it";
+  return {};
+}
+
 }  // namespace
 
 SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
@@ -70,17 +88,22 @@ SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
     result.Problem = std::move(problem);
     return result;
   };
-  struct stat existing;
-  if (!options.Overwrite && ::stat(options.Output.c_str(), &existing) == 0)
-    return fail(options.Output + " exists; -y overwrites it");
+  if (std::string problem = OutputProblem(options); !problem.empty()) return fail(problem);
 
   auto s = std::make_unique<EncoderState>();  // about 700 KB: not for the stack
+  const MovieParams& p = options.Params;
+  const size_t frameBytes = size_t(p.W) * p.ZoomFactor * p.H * p.ZoomFactor * 3;
+  // The first picture is read before the file is made, so that an input with
+  // nothing in it, or one that cannot be read, leaves no movie behind.
+  const FrameRead first = input.ReadFrame(s->CaptureBuffer, frameBytes);
+  if (first == FrameRead::Error) return fail(input.Problem());
+  if (first == FrameRead::End) return fail("the input holds no pictures");
+
   if (CreateMovieFile(s->Writer, options.Output.c_str()) != MovieStatus::Ok) {
     const bool locked = errno == EWOULDBLOCK;
     return fail(std::string(to_string(MovieStatus::CannotCreateFile)) + " " + options.Output +
                 ": " + (locked ? "another movie is being written to it" : std::strerror(errno)));
   }
-  const MovieParams& p = options.Params;
   if (WriteMovieHeader(s->Writer, p.W, p.H, p.FrameDelayCode) != MovieStatus::Ok) {
     CloseMovieFile(s->Writer);
     return fail(std::string(to_string(MovieStatus::CannotWriteFile)) + " " + options.Output);
@@ -101,13 +124,12 @@ SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
 
   PrefilledSource source;
   StatusKeeper view;
-  const size_t frameBytes = size_t(p.W) * p.ZoomFactor * p.H * p.ZoomFactor * 3;
   auto next = events.begin();
   for (int64_t tick = 0;; ++tick) {
     for (; next != events.end() && next->Tick == tick && !controls.Stopped; ++next)
       ApplyEvent(*next, *s, controls);
     if (controls.Stopped) break;
-    const FrameRead read = input.ReadFrame(s->CaptureBuffer, frameBytes);
+    const FrameRead read = tick == 0 ? first : input.ReadFrame(s->CaptureBuffer, frameBytes);
     if (read == FrameRead::End) break;
     if (read == FrameRead::Error) {
       result.Ok = false;

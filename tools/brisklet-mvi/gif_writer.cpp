@@ -1,6 +1,5 @@
 #include "tools/brisklet-mvi/gif_writer.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,8 +60,8 @@ std::string OpenGifMovie(GifMovie& gif, const std::string& path, int width, int 
   gif.Path = path;
   // Opened here rather than by giflib, which makes its files readable by
   // their owner only; this way the umask decides, as for any other output.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return gif.Path + ": " + std::strerror(errno);
+  if (std::string problem = gif.Output.Open(path); !problem.empty()) return problem;
+  const int fd = gif.Output.Handle();
   int error = 0;
   gif.File.reset(EGifOpenFileHandle(fd, &error));
   if (!gif.File) {
@@ -125,7 +124,7 @@ std::string CloseGifMovie(GifMovie& gif) {
   if (file == nullptr) return gif.Path + ": not open";
   int error = 0;
   if (EGifCloseFile(file, &error) == GIF_ERROR) return GifProblem(gif, error);
-  return {};
+  return gif.Output.Finish();
 }
 
 }  // namespace brisklet

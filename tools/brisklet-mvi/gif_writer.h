@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/brisklet-mvi/mvi_render.h"
+#include "tools/brisklet-mvi/output_file.h"
 
 namespace brisklet {
 
@@ -21,14 +22,18 @@ struct GifFileCloser {
   void operator()(GifFileType* gif) const;
 };
 
+// Output is declared before File, so that an unfinished GIF is closed before
+// its temporary file is removed.
 struct GifMovie {
+  OutputFile Output;
   std::unique_ptr<GifFileType, GifFileCloser> File;
   std::string Path;
   IndexedImage Previous;  // the last frame, to store only what changed
   int64_t Frames = 0;
 };
 
-// Each returns an empty string on success, else what went wrong.
+// Each returns an empty string on success, else what went wrong. The file at
+// path is replaced only by CloseGifMovie of a GIF written whole.
 std::string OpenGifMovie(GifMovie& gif, const std::string& path, int width, int height,
                          const Palette& palette);
 std::string AddGifFrame(GifMovie& gif, const IndexedImage& frame, int delayCentiseconds);

@@ -1,12 +1,16 @@
 // brisklet-mvi: looks into ".mvi" movies. Each command reads the whole file
 // first, then validates or renders it, and turns the outcome into the exit
 // status: 0 done, 1 a bad movie or a failed output, 2 a wrong command line.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "tools/brisklet-mvi/mvi_info.h"
 #include "tools/brisklet-mvi/mvi_player.h"
 #include "tools/brisklet-mvi/mvi_render.h"
+#include "tools/brisklet-mvi/output_file.h"
 #include "tools/brisklet-mvi/png_writer.h"
 
 #ifndef BRISKLET_VERSION
@@ -96,8 +101,10 @@ std::string ParseArguments(const std::vector<std::string>& args, CommandLine& cl
   if (cl.Command != "info" && cl.Command != "check" && !render && !play) {
     return "unknown command '" + cl.Command + "'";
   }
+  std::set<std::string> given;  // each option once: a second value is a slip, not a choice
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a.size() > 1 && a[0] == '-' && !given.insert(a).second) return a + " is given twice";
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) return false;
       out = args[++i];
@@ -138,6 +145,9 @@ std::string ParseArguments(const std::vector<std::string>& args, CommandLine& cl
   }
   if (cl.File.empty()) return cl.Command + " needs a FILE";
   if (render && cl.PngDir.empty() && cl.GifPath.empty()) return "render needs --png or --gif";
+  if (cl.File == "-" && isatty(STDIN_FILENO)) {
+    return "standard input is a terminal; send the movie into it through a pipe or with <";
+  }
   return {};
 }
 
@@ -197,6 +207,13 @@ std::string PngName(const std::string& dir, int64_t record) {
 }
 
 int RunRender(const CommandLine& cl) {
+  // The movie would be lost under its own pictures.
+  const std::string moviePath = cl.File == "-" ? "/dev/stdin" : cl.File;
+  if (!cl.GifPath.empty() && IsSameFile(cl.GifPath, moviePath)) {
+    std::fprintf(stderr, "brisklet-mvi: %s is the movie; the GIF needs a file of its own\n",
+                 cl.GifPath.c_str());
+    return kBadMovie;
+  }
   MovieContents movie;
   if (!ReadMovie(cl, movie)) return kBadMovie;
   if (movie.Records.empty()) {
@@ -221,7 +238,10 @@ int RunRender(const CommandLine& cl) {
       if (problem.empty()) problem = AddGifFrame(gif, image, GifRecordDelay(record, recordMs));
     }
     if (problem.empty() && !cl.PngDir.empty()) {
-      problem = WritePalettePng(PngName(cl.PngDir, record), image, palette);
+      const std::string name = PngName(cl.PngDir, record);
+      problem = IsSameFile(name, moviePath)
+                    ? name + " is the movie; the pictures need files of their own"
+                    : WritePalettePng(name, image, palette);
     }
     return problem.empty();
   });
@@ -243,7 +263,17 @@ int RunPlay(const CommandLine& cl, int argc, char** argv) {
   return RunPlayer(argc, argv, movie, options);
 }
 
-int Main(int argc, char** argv) {
+// Output that did not reach standard output (a full disk behind it) is a failure.
+int FinishStandardOutput(int status) {
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == kDone) {
+    std::fprintf(stderr, "brisklet-mvi: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return kBadMovie;
+  }
+  return status;
+}
+
+int Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("a command is needed");
   const auto asksHelp = [](const std::string& a) { return a == "--help" || a == "-h"; };
@@ -264,6 +294,14 @@ int Main(int argc, char** argv) {
   if (cl.Command == "check") return RunCheck(cl);
   if (cl.Command == "render") return RunRender(cl);
   return RunPlay(cl, argc, argv);
+}
+
+int Main(int argc, char** argv) {
+  // Past the file size limit, or into a pipe whose reader has gone, a write
+  // then fails with a message instead of the signal ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  return FinishStandardOutput(Run(argc, argv));
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace brisklet {
 
@@ -198,8 +202,45 @@ QString MoviePlayerWindow::CounterText() const {
 
 void MoviePlayerWindow::UpdateCounter() { counter_->setText(CounterText()); }
 
+namespace {
+
+// What Qt says while it looks for a window system, held back until it has one.
+struct StartupMessage {
+  QtMsgType Type;
+  QString Text;
+};
+std::vector<StartupMessage> gStartupMessages;
+
+// Qt ends the program with abort() when no window system can be reached.
+// Its first complaint (such as "could not connect to display :9") is the
+// reason, so that becomes the one line, with exit status 1.
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtFatalMsg) {
+    gStartupMessages.push_back({type, text});
+    return;
+  }
+  const QString reason = gStartupMessages.empty() ? text : gStartupMessages.front().Text;
+  std::fprintf(stderr, "brisklet-mvi: play cannot open a window: %s\n",
+               qPrintable(reason.section('\n', 0, 0)));
+  std::_Exit(1);
+}
+
+}  // namespace
+
 int RunPlayer(int argc, char** argv, const MovieContents& movie, const PlayerOptions& options) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr,
+                 "brisklet-mvi: play needs a display, and neither DISPLAY nor "
+                 "WAYLAND_DISPLAY is set\n");
+    return 1;
+  }
+  const QtMessageHandler standard = qInstallMessageHandler(HoldStartupMessage);
   QApplication app(argc, argv);
+  qInstallMessageHandler(standard);
+  for (const StartupMessage& m : std::exchange(gStartupMessages, {})) {
+    if (standard != nullptr) standard(m.Type, QMessageLogContext(), m.Text);
+  }
   MoviePlayerWindow window(movie, options);
   window.show();
   if (options.QuitAfterMs > 0) QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);

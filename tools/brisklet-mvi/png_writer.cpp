@@ -1,8 +1,13 @@
 #include "tools/brisklet-mvi/png_writer.h"
 
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "tools/brisklet-mvi/output_file.h"
 
 namespace brisklet {
 
@@ -23,13 +28,25 @@ std::string WritePalettePng(const std::string& path, const IndexedImage& image,
     colormap[3 * i + 1] = palette[i].G;
     colormap[3 * i + 2] = palette[i].B;
   }
-  if (png_image_write_to_file(&png, path.c_str(), 0, image.Pixels.data(), image.Width, colormap) ==
-      0) {
-    std::string why = png.message;
-    png_image_free(&png);
-    return path + ": " + why;
+  OutputFile output;
+  if (std::string problem = output.Open(path); !problem.empty()) return problem;
+  FILE* file = ::fdopen(output.Handle(), "wb");
+  if (file == nullptr) {
+    const std::string why = path + ": " + std::strerror(errno);
+    ::close(output.Handle());
+    return why;
   }
-  return {};
+  const bool written =
+      png_image_write_to_stdio(&png, file, 0, image.Pixels.data(), image.Width, colormap) != 0;
+  std::string why = written ? "" : png.message;
+  if (!written) png_image_free(&png);
+  // What is still buffered reaches the file here, and a full disk shows.
+  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+  if (written && !flushed) why = std::strerror(errno);
+  const bool closed = std::fclose(file) == 0;
+  if (written && flushed && !closed) why = std::strerror(errno);
+  if (!why.empty()) return path + ": " + why;
+  return output.Finish();
 }
 
 }  // namespace brisklet

@@ -1,9 +1,11 @@
 // brisklet-convert as a user runs it: options, messages, exit status and the bytes it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -135,6 +137,39 @@ TEST_F(ConvertTest, DeviceThatRefusesWrites) {
   EXPECT_NE(r.err.find("Cannot write file"), std::string::npos) << r.err;
 }
 
+// Past the file size limit a write fails as on a full disk: a message, and
+// the movie keeps its whole records.
+TEST_F(ConvertTest, FileSizeLimit) {
+  WriteBytes(Tmp("gray.raw"), GrayFrames(8, 96, 72, 90));
+  const std::string command = "ulimit -f 10 && " + std::string(BRISKLET_CONVERT) + " --raw " +
+                              Tmp("gray.raw") + " " + out + " 2>" + Tmp("stderr.txt");
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const auto err = ReadBytes(Tmp("stderr.txt"));
+  EXPECT_NE(std::string(err.begin(), err.end())
+                .find("Cannot write file " + out + "; it keeps the records before the failure"),
+            std::string::npos);
+  // 5 or 10 KiB, as the shell counts blocks: whole 96 by 72 records of 3460 bytes, not all four.
+  const size_t size = ReadBytes(out).size();
+  EXPECT_GT(size, 16u);
+  EXPECT_LT(size, 16u + 4 * 3460u);
+  EXPECT_EQ((size - 16) % 3460, 0u) << size;
+}
+
+// Standard input on a terminal (here script's) would wait for typing.
+TEST_F(ConvertTest, StandardInputOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  const std::string command = "script -qec '" + std::string(BRISKLET_CONVERT) + " --raw - " + out +
+                              "' /dev/null > " + Tmp("screen.txt") + " 2>&1 < /dev/null";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  const auto screen = ReadBytes(Tmp("screen.txt"));
+  EXPECT_NE(std::string(screen.begin(), screen.end())
+                .find("brisklet-convert: standard input is a terminal"),
+            std::string::npos);
+  EXPECT_NE(access(out.c_str(), F_OK), 0) << "no movie is made";
+}
+
 TEST_F(ConvertTest, EventsStopEndsTheMovie) {
   WriteBytes(Tmp("gray.raw"), GrayFrames(8, 40, 40, 60));
   WriteBytes(Tmp("stop.events"), {'2', ' ', 's', 't', 'o', 'p', '\n'});
@@ -158,9 +193,16 @@ TEST_P(BadInputTest, ClearMessageAndNoMovie) {
   WriteBytes(Tmp("one.raw"), GrayFrames(1, 96, 72, 1));
   WriteBytes(Tmp("bad.events"), {'0', ' ', 'r', 'e', 'c', 'o', 'r', 'd', '\n', '3', ' ', 'c', 't',
                                  'h', ' ', '2', '0', '0', '\n'});
+  WriteBytes(Tmp("empty.raw"), {});
+  std::remove(Tmp("pipe").c_str());
+  ASSERT_EQ(mkfifo(Tmp("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directories(Tmp("folder"));
   std::string args = c.args;
   for (auto [key, value] : {std::pair<std::string, std::string>{"RAW", Tmp("one.raw")},
                             {"EVENTS", Tmp("bad.events")},
+                            {"EMPTY", Tmp("empty.raw")},
+                            {"PIPE", Tmp("pipe")},
+                            {"FOLDER", Tmp("folder")},
                             {"OUT", out}}) {
     for (size_t at; (at = args.find(key)) != std::string::npos;)
       args.replace(at, key.size(), value);
@@ -170,6 +212,7 @@ TEST_P(BadInputTest, ClearMessageAndNoMovie) {
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_NE(access(out.c_str(), F_OK), 0) << "no movie is made";
+  EXPECT_EQ(ReadBytes(Tmp("one.raw")).size(), 96u * 72 * 3) << "the input is untouched";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +231,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--raw --events EVENTS RAW OUT", "line 2: cth must be 0 to 128", 2},
         BadCase{"--raw --events /nonexistent RAW OUT", "cannot open events file", 2},
         BadCase{"--raw /nonexistent/in.raw OUT", "cannot open /nonexistent/in.raw", 1},
-        BadCase{"--raw RAW /nonexistent/dir/out.mvi", "Cannot create file", 1}));
+        BadCase{"--raw RAW /nonexistent/dir/out.mvi", "Cannot create file", 1},
+        BadCase{"--raw --width 48 --width 56 RAW OUT", "'--width' is given twice", 2},
+        BadCase{"--raw -y -y RAW OUT", "'-y' is given twice", 2},
+        BadCase{"--raw --width 9999999999999999999999999999999999999999999999999999999999 RAW OUT",
+                "not '9999999999999999999999999999999999999999...'", 2},
+        BadCase{"--raw RAW -", "a movie cannot be written to standard output", 2},
+        BadCase{"--raw EMPTY OUT", "empty.raw holds no frames", 1},
+        BadCase{"--raw - OUT < /dev/null", "standard input holds no frames", 1},
+        BadCase{"--raw PIPE OUT", "pipe holds no frames", 1},
+        BadCase{"--raw -y RAW RAW", "one.raw is the input", 1},
+        BadCase{"--raw -y - RAW < RAW", "one.raw is the input", 1},
+        BadCase{"--raw -y RAW PIPE", "pipe: it is a pipe, not a file", 1},
+        BadCase{"--raw -y RAW FOLDER", "folder: it is a folder", 1},
+        BadCase{"--raw --events FOLDER RAW OUT", "cannot read events file", 2},
+        BadCase{"--raw --events /dev/zero RAW OUT", "larger than 16 MiB", 2},
+        BadCase{"--raw -y --events EMPTY RAW EMPTY", "empty.raw is the events file", 1}));
 
 }  // namespace

@@ -1,6 +1,9 @@
 // brisklet-mvi as a user runs it: what each command prints, its exit status,
 // the files render writes, and that no saved fuzz input can upset it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "tests/tools/mvi/mvi_test_support.h"
 
@@ -20,7 +23,9 @@ class MviCli : public testing::Test {
     std::filesystem::create_directories(dir);
     WriteBytes(dir / "bands.mvi", BandsMovie().Bytes);
   }
-  ToolRun Tool(const std::string& args) { return RunCommand(kTool + " " + args, dir); }
+  ToolRun Tool(const std::string& args, const std::string& prefix = "") {
+    return RunCommand(prefix + kTool + " " + args, dir);
+  }
   std::filesystem::path dir;
 };
 
@@ -251,6 +256,82 @@ TEST_F(MviCli, RenderRefusesBadMoviesAndBadFolders) {
   EXPECT_NE(r.Err.find("a-file"), std::string::npos) << r.Err;
 }
 
+// Outputs that cannot be written, or must not be: one line naming the file,
+// status 1, and whatever was there before is still there.
+struct OutputCase {
+  const char* Name;
+  const char* Command;  // TOOL is the program; run in the test's folder, which holds
+                        // bands.mvi, old.gif and pipe
+  const char* Says;
+};
+
+class MviOutput : public MviCli, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(MviOutput, FailsWithoutLosingAnything) {
+  WriteBytes(dir / "old.gif", {'o', 'l', 'd'});
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::string command = GetParam().Command;
+  command.replace(command.find("TOOL"), 4, kTool);
+  const ToolRun r = RunCommand(command, dir);
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  EXPECT_EQ(r.Err.rfind("brisklet-mvi: ", 0), 0u) << r.Err;
+  EXPECT_NE(r.Err.find(GetParam().Says), std::string::npos) << r.Err;
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_EQ(ReadBytes(dir / "bands.mvi"), BandsMovie().Bytes);
+  EXPECT_EQ(ReadText(dir / "old.gif"), "old");
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("old.gif.", 0), std::string::npos)
+        << "a temporary file is left: " << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MviOutput,
+    testing::Values(
+        OutputCase{"GifOverTheMovie", "TOOL render --gif bands.mvi bands.mvi",
+                   "bands.mvi is the movie; the GIF needs a file of its own"},
+        OutputCase{"GifOverTheMovieFromStandardInput", "TOOL render --gif bands.mvi - < bands.mvi",
+                   "bands.mvi is the movie"},
+        OutputCase{"GifPastTheFileSizeLimit",
+                   "ulimit -f 4 && TOOL render --scale 32 --gif old.gif bands.mvi",
+                   "old.gif: Write failed"},
+        OutputCase{"GifToAFullDevice", "TOOL render --gif /dev/full bands.mvi", "/dev/full"},
+        OutputCase{"GifToAPipeNobodyReads", "TOOL render --gif pipe bands.mvi",
+                   "pipe: no program reads this pipe"},
+        OutputCase{"GifToAFolder", "TOOL render --gif . bands.mvi", ".: it is a folder"},
+        OutputCase{"PngFolderUnderAFile", "TOOL render --png old.gif/p bands.mvi", "old.gif/p"},
+        OutputCase{"StandardOutputFull", "{ TOOL info bands.mvi > /dev/full; }",
+                   "cannot write to standard output"}),
+    [](const testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.Name); });
+
+// A pipe that no program writes to reads as empty instead of waiting; so does
+// standard input at its end. A terminal is refused, as it would wait for typing.
+TEST_F(MviCli, PipesAndTerminalsNeverWait) {
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  ToolRun r = Tool("check pipe");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("pipe: at byte 0 (header): the file ends inside the 16-byte header"),
+            std::string::npos)
+      << r.Err;
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  r = RunCommand("script -qec '" + kTool + " info -' /dev/null < /dev/null", dir);
+  EXPECT_NE(r.Status, 0);
+  EXPECT_NE(r.Out.find("standard input is a terminal"), std::string::npos) << r.Out;
+}
+
+// Without a window system play says so in one line instead of aborting.
+TEST_F(MviCli, PlayWithoutADisplay) {
+  ToolRun r = Tool("play bands.mvi", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err,
+            "brisklet-mvi: play needs a display, and neither DISPLAY nor WAYLAND_DISPLAY "
+            "is set\n");
+  r = Tool("play bands.mvi", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=/nonexistent:0 ");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err.rfind("brisklet-mvi: play cannot open a window: ", 0), 0u) << r.Err;
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+}
+
 struct UsageCase {
   const char* Name;
   const char* Args;
@@ -284,6 +365,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ScaleTooLarge", "render --scale 33 --png p bands.mvi", 2, "--scale needs"},
         UsageCase{"WeightsBoth0", "play --weights 0:0 bands.mvi", 2, "--weights needs"},
         UsageCase{"PngWithoutFolder", "render bands.mvi --png", 2, "--png needs a folder"},
+        UsageCase{"ScaleTwice", "render --scale 2 --png p --scale 3 bands.mvi", 2,
+                  "--scale is given twice"},
+        UsageCase{"JsonTwice", "info --json --json bands.mvi", 2, "--json is given twice"},
         UsageCase{"Help", "--help", 0, "Commands:"},
         UsageCase{"HelpOfACommand", "render --help", 0, "--weights A:B"},
         UsageCase{"Version", "--version", 0, "brisklet-mvi 1.0.0"}),

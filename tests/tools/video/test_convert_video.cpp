@@ -1,6 +1,7 @@
 // brisklet-convert on video files as a user runs it: the same movie as from the
 // same pictures given raw, its messages and exit status, and the progress line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,10 @@ TEST_P(BadVideoTest, ClearMessageAndNoMovie) {
   std::string args = c.args;
   for (size_t at; (at = args.find("VIDEOS")) != std::string::npos;)
     args.replace(at, 6, BRISKLET_TEST_VIDEOS);
+  const std::string pipe = TestTmp(".pipe");
+  std::remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (size_t at; (at = args.find("PIPE")) != std::string::npos;) args.replace(at, 4, pipe);
   const RunResult r = Convert(args + " " + out);
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.err.rfind("brisklet-convert: ", 0), 0u) << r.err;
@@ -169,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadVideoCase{"StartWithRaw", "--raw --start 1 VIDEOS/n25.nut",
                      "--start is for video files, not --raw frames", 2},
         BadVideoCase{"FitWithRaw", "--raw --fit crop VIDEOS/n25.nut",
-                     "--fit is for video files, not --raw frames", 2}),
+                     "--fit is for video files, not --raw frames", 2},
+        // FFmpeg's own open of a pipe would wait for a writer that never comes.
+        BadVideoCase{"PipeWithoutAWriter", "PIPE", ".pipe: cannot open", 1},
+        BadVideoCase{"Folder", "VIDEOS", "videos: cannot open", 1}),
     CaseName<BadVideoCase>);
 
 // Without a terminal, with --quiet or not, only the status is written, its

@@ -1,0 +1,53 @@
+#include "tools/brisklet-convert/input_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace brisklet {
+
+namespace {
+
+bool StatOf(const std::string& name, struct stat& info) {
+  return name == "-" ? ::fstat(STDIN_FILENO, &info) == 0 : ::stat(name.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+int OpenInputFile(const std::string& path, struct stat& info, std::string& error,
+                  const std::string& what) {
+  // A plain open of a pipe blocks until some program opens it for writing.
+  const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0 || ::fstat(handle, &info) != 0) {
+    error = "cannot open " + what + path + ": " + std::strerror(errno);
+    if (handle >= 0) ::close(handle);
+    return -1;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = "cannot read " + what + path + ": it is a folder";
+    ::close(handle);
+    return -1;
+  }
+  // Reads wait for data again from here on, as they do on standard input.
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = "cannot read " + what + path + ": " + std::strerror(errno);
+    ::close(handle);
+    return -1;
+  }
+  return handle;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return StatOf(a, first) && StatOf(b, second) && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+HandleCloser::~HandleCloser() {
+  if (Handle >= 0) ::close(Handle);
+}
+
+}  // namespace brisklet
