@@ -211,16 +211,11 @@ ReadResult ParseMovieUnguarded(MovieContents& movie) {
 }
 
 ReadResult ReadMovieFileUnguarded(const std::string& path, MovieContents& movie) {
-  // A plain open of a pipe waits until some program opens it for writing,
-  // perhaps for ever; opened without waiting, a pipe without one reads as empty.
-  const FileCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  // A pipe is read once some program opens it for writing, as cat does.
+  const FileCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.Fd < 0) return Fault(ReadError::CannotOpen, 0, -1);
   struct stat st {};
   if (::fstat(file.Fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    return Fault(ReadError::CannotOpen, 0, -1);
-  }
-  const int flags = ::fcntl(file.Fd, F_GETFL);
-  if (flags < 0 || ::fcntl(file.Fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return Fault(ReadError::CannotOpen, 0, -1);
   }
   if (S_ISREG(st.st_mode)) {

@@ -308,17 +308,6 @@ TEST(ReadMovieFile, ReadsAPipeInSmallPieces) {
   EXPECT_EQ(movie.Records[1].Subframe[3][0], test::kLevelRowBytes[6][3][0]);
 }
 
-// A pipe that no program writes to would keep a plain open waiting for ever.
-TEST(ReadMovieFile, TakesAPipeWithoutAWriterForAnEmptyFile) {
-  const auto fifo = TempPath("lonely.mvi");
-  std::filesystem::remove(fifo);
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  MovieContents movie;
-  const ReadResult r = ReadMovieFile(fifo.string(), movie);
-  EXPECT_EQ(r.Error, ReadError::HeaderCut);
-  EXPECT_TRUE(movie.Bytes.empty());
-}
-
 TEST(ReadMovieFile, CannotOpenMissingFilesAndFolders) {
   MovieContents movie;
   EXPECT_EQ(ReadMovieFile(TempPath("missing.mvi").string(), movie).Error, ReadError::CannotOpen);

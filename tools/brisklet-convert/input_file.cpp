@@ -18,8 +18,8 @@ bool StatOf(const std::string& name, struct stat& info) {
 
 int OpenInputFile(const std::string& path, struct stat& info, std::string& error,
                   const std::string& what) {
-  // A plain open of a pipe blocks until some program opens it for writing.
-  const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // A pipe is waited on until some program opens it for writing, as cat does.
+  const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (handle < 0 || ::fstat(handle, &info) != 0) {
     error = "cannot open " + what + path + ": " + std::strerror(errno);
     if (handle >= 0) ::close(handle);
@@ -27,13 +27,6 @@ int OpenInputFile(const std::string& path, struct stat& info, std::string& error
   }
   if (S_ISDIR(info.st_mode)) {
     error = "cannot read " + what + path + ": it is a folder";
-    ::close(handle);
-    return -1;
-  }
-  // Reads wait for data again from here on, as they do on standard input.
-  const int flags = ::fcntl(handle, F_GETFL);
-  if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    error = "cannot read " + what + path + ": " + std::strerror(errno);
     ::close(handle);
     return -1;
   }

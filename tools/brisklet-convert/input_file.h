@@ -1,6 +1,6 @@
 // Opening what brisklet-convert reads (frames, a video, an events file) and
-// telling whether two names are one file, so that no input can make it wait
-// for ever or be overwritten by the movie.
+// telling whether two names are one file, so that no input can be overwritten
+// by the movie.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 
 namespace brisklet {
 
-// Opens path for reading without waiting for a writer when it is a pipe (one
-// without a writer then reads as empty) and refuses a folder. Returns the
+// Opens path for reading, a pipe once a program opens it for writing, and
+// refuses a folder. Returns the
 // handle, or -1 with a one-line message in error that names what (such as
 // "events file ") and path.
 int OpenInputFile(const std::string& path, struct stat& info, std::string& error,

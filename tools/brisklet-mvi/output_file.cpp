@@ -40,16 +40,9 @@ std::string OutputFile::Open(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return problem("it is a folder");
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    handle_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle_ < 0 && errno == ENXIO) return problem("no program reads this pipe");
+    // A device or a pipe is written straight; a pipe once a program reads it.
+    handle_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (handle_ < 0) return problem(std::strerror(errno));
-    const int flags = ::fcntl(handle_, F_GETFL);
-    if (flags < 0 || ::fcntl(handle_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      const std::string why = problem(std::strerror(errno));
-      ::close(handle_);
-      handle_ = -1;
-      return why;
-    }
     return {};
   }
   // Through a link the file it points at is replaced, not the link.

@@ -84,6 +84,26 @@ TEST_F(ConvertTest, StandardInputAndPaused) {
 }
 
 // The design's first record of a still screen is whole; the rest are the 8 by 2 corner.
+// A pipe is read once a program writes to it, whichever of the two starts first.
+TEST_F(ConvertTest, PipeIsReadOnceAProgramWritesToIt) {
+  const std::string fifo = Tmp("feed");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const RunResult r = Convert("--raw --width 40 --height 40 " + fifo + " " + out);
+    _exit(r.status);
+  }
+  const auto frames = GrayFrames(4, 40, 40, 128);
+  std::ofstream(fifo, std::ios::binary)  // waits here until the converter opens its end
+      .write(reinterpret_cast<const char*>(frames.data()), std::streamsize(frames.size()));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadBytes(out).size(), 16u + 2 * 804u);
+}
+
 TEST_F(ConvertTest, StillScreenAtACompressionLevel) {
   WriteBytes(Tmp("still.raw"), GrayFrames(10, 96 * 2, 72 * 2, 77));
   const RunResult r = Convert("--raw --zoom 50 --compression 1 " + Tmp("still.raw") + " " + out);
@@ -239,7 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--raw RAW -", "a movie cannot be written to standard output", 2},
         BadCase{"--raw EMPTY OUT", "empty.raw holds no frames", 1},
         BadCase{"--raw - OUT < /dev/null", "standard input holds no frames", 1},
-        BadCase{"--raw PIPE OUT", "pipe holds no frames", 1},
         BadCase{"--raw -y RAW RAW", "one.raw is the input", 1},
         BadCase{"--raw -y - RAW < RAW", "one.raw is the input", 1},
         BadCase{"--raw -y RAW PIPE", "pipe: it is a pipe, not a file", 1},

@@ -296,25 +296,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "ulimit -f 4 && TOOL render --scale 32 --gif old.gif bands.mvi",
                    "old.gif: Write failed"},
         OutputCase{"GifToAFullDevice", "TOOL render --gif /dev/full bands.mvi", "/dev/full"},
-        OutputCase{"GifToAPipeNobodyReads", "TOOL render --gif pipe bands.mvi",
-                   "pipe: no program reads this pipe"},
         OutputCase{"GifToAFolder", "TOOL render --gif . bands.mvi", ".: it is a folder"},
         OutputCase{"PngFolderUnderAFile", "TOOL render --png old.gif/p bands.mvi", "old.gif/p"},
         OutputCase{"StandardOutputFull", "{ TOOL info bands.mvi > /dev/full; }",
                    "cannot write to standard output"}),
     [](const testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.Name); });
 
-// A pipe that no program writes to reads as empty instead of waiting; so does
-// standard input at its end. A terminal is refused, as it would wait for typing.
-TEST_F(MviCli, PipesAndTerminalsNeverWait) {
-  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-  ToolRun r = Tool("check pipe");
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Err.find("pipe: at byte 0 (header): the file ends inside the 16-byte header"),
-            std::string::npos)
-      << r.Err;
+// A terminal on standard input is refused, as it would wait for typing.
+TEST_F(MviCli, TerminalOnStandardInputIsRefused) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
-  r = RunCommand("script -qec '" + kTool + " info -' /dev/null < /dev/null", dir);
+  ToolRun r = RunCommand("script -qec '" + kTool + " info -' /dev/null < /dev/null", dir);
   EXPECT_NE(r.Status, 0);
   EXPECT_NE(r.Out.find("standard input is a terminal"), std::string::npos) << r.Out;
 }

@@ -176,7 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadVideoCase{"FitWithRaw", "--raw --fit crop VIDEOS/n25.nut",
                      "--fit is for video files, not --raw frames", 2},
         // FFmpeg's own open of a pipe would wait for a writer that never comes.
-        BadVideoCase{"PipeWithoutAWriter", "PIPE", ".pipe: cannot open", 1},
         BadVideoCase{"Folder", "VIDEOS", "videos: cannot open", 1}),
     CaseName<BadVideoCase>);
 
