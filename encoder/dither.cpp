@@ -110,6 +110,7 @@ FloydSteinbergRow StartRow(EncoderState& s, int32_t i) {
           s.DiffusionErrorPlane[i][0]};
 }
 
+template <bool kFirstColumn>
 inline void DitherPixel(FloydSteinbergRow& row, int32_t j) {
   auto& [shown, here, below, temporal, levels, firstRow, fromAbove, carry, belowHere, belowRight] =
       row;
@@ -124,7 +125,7 @@ inline void DitherPixel(FloydSteinbergRow& row, int32_t j) {
   fromAbove = firstRow ? 0 : here[j + 1];
   here[j + 1] = fromAbove + s7;
   carry = s7;
-  if (j == 0) {
+  if constexpr (kFirstColumn) {
     belowHere = s5;  // assigned; s3 falls off the left edge
   } else {
     below[j - 1] = belowHere + s3;
@@ -140,19 +141,26 @@ inline void FinishRow(FloydSteinbergRow& row, int32_t W) {
 }
 
 // The lower row reads the cell of column j + 1 after its pixel j, and the
-// upper row finishes that cell with its pixel j + 2.
+// upper row finishes that cell with its pixel j + 2 (column 0's cell with its
+// pixel 1, the last two with FinishRow).
 constexpr int32_t kLowerRowLag = 2;
 
 void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
   for (int32_t i = 0; i < H; i += 2) {  // H is a multiple of 4
     FloydSteinbergRow upper = StartRow(s, i);
     FloydSteinbergRow lower = StartRow(s, i + 1);
-    for (int32_t t = 0; t < W + kLowerRowLag; ++t) {
-      if (t < W) DitherPixel(upper, t);
-      if (t == W) FinishRow(upper, W);
-      if (t == kLowerRowLag) lower.fromAbove = lower.here[0];
-      if (t >= kLowerRowLag) DitherPixel(lower, t - kLowerRowLag);
+    DitherPixel<true>(upper, 0);
+    DitherPixel<false>(upper, 1);
+    lower.fromAbove = lower.here[0];  // final now
+    DitherPixel<false>(upper, kLowerRowLag);
+    DitherPixel<true>(lower, 0);
+    for (int32_t j = kLowerRowLag + 1; j < W; ++j) {
+      DitherPixel<false>(upper, j);
+      DitherPixel<false>(lower, j - kLowerRowLag);
     }
+    FinishRow(upper, W);
+    DitherPixel<false>(lower, W - 2);
+    DitherPixel<false>(lower, W - 1);
     FinishRow(lower, W);
   }
 }
