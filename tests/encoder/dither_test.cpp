@@ -116,3 +116,69 @@ TEST(DitherPicture, PreviewShowsEachLevelAsAGray) {
 
 }  // namespace
 }  // namespace brisklet
+
+namespace brisklet {
+namespace {
+
+// The error diffusion step by step as the phone's movies define it, one pixel
+// after another, for comparing with the encoder's faster pass.
+struct ReferencePlanes {
+  int32_t diffusion[kPlaneRows][kPlaneColumns] = {};
+  int32_t temporal[kPlaneRows][kPlaneColumns] = {};
+  uint8_t level[kMaxHeight][kMaxWidth] = {};
+};
+
+void ReferenceFloydSteinberg(const LumaPlane& shown, int W, int H, ReferencePlanes& p) {
+  for (int i = 0; i < H; ++i)
+    for (int j = 0; j < W; ++j) {
+      int32_t v = shown[i][j] + p.diffusion[i][j];
+      v = v < 0 ? 0 : v > 1020 ? 1020 : v;
+      const int32_t L = LevelTable[(v + p.temporal[i][j]) / 73];
+      p.level[i][j] = uint8_t(L / 146);
+      const int32_t e = v - L;
+      p.temporal[i][j] = (4 * L - 4 * v) / 10;
+      const int32_t s7 = (7 * e) >> 4, s5 = (5 * e) >> 4, s3 = (3 * e) >> 4;
+      const int32_t s1 = e - s7 - s5 - s3;
+      if (i == 0) p.diffusion[i][j + 1] = 0;
+      p.diffusion[i][j + 1] += s7;
+      p.diffusion[i + 1][j + 1] = s1;
+      if (j == 0) {
+        p.diffusion[i + 1][j] = s5;
+      } else {
+        p.diffusion[i + 1][j] += s5;
+        p.diffusion[i + 1][j - 1] += s3;
+      }
+    }
+}
+
+TEST(DitherFloydSteinberg, MatchesThePixelByPixelRuleOverManyTicks) {
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (auto [W, H] : {std::pair{40, 40}, {96, 80}, {48, 44}, {88, 76}}) {
+    auto s = NewState(W, H, 1, kDitherFloydSteinberg);
+    auto ref = std::make_unique<ReferencePlanes>();
+    for (int tick = 0; tick < 6; ++tick) {
+      // Smooth areas, noise and the extremes, so that errors of every size occur.
+      testing::FillPlane(s->ShownPlane, W, H, [&](int j, int i) {
+        const int kind = (j / 8 + i / 4 + tick) % 3;
+        return kind == 0   ? (j * 11 + i * 7 + tick * 5) % 1021
+               : kind == 1 ? int(next() % 1021)
+                           : (next() & 1) * 1020;
+      });
+      DitherPicture(*s);
+      ReferenceFloydSteinberg(s->ShownPlane, W, H, *ref);
+      for (int i = 0; i < H; ++i)
+        for (int j = 0; j < W; ++j) {
+          ASSERT_EQ(s->GrayLevelIndex[i][j], ref->level[i][j])
+              << W << "x" << H << " " << j << "," << i;
+          ASSERT_EQ(s->TemporalErrorPlane[i][j], ref->temporal[i][j]) << j << "," << i;
+        }
+      for (int i = 0; i <= H; ++i)
+        for (int j = 0; j <= W; ++j)
+          ASSERT_EQ(s->DiffusionErrorPlane[i][j], ref->diffusion[i][j]) << j << "," << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brisklet
