@@ -1,6 +1,7 @@
 // The state of the movie being made, and the collaborators at the encoder's edges.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "moviefile/movie_writer.h"
@@ -31,6 +32,11 @@ struct MovieParams {
   int32_t DitherMethod = kDitherFloydSteinberg;
   int32_t FrameDelayCode = 18;  // a tick lasts FrameDelayCode * 7 / 2 = 63 ms
 };
+
+// Bytes of one grab: W*z by H*z screen pixels of three bytes.
+constexpr size_t CaptureBytes(const MovieParams& p) {
+  return size_t(p.W) * p.ZoomFactor * p.H * p.ZoomFactor * 3;
+}
 
 // In movie pixels: left and width multiples of 8, top and height even, inside the picture.
 struct Rect {

@@ -65,7 +65,7 @@ std::unique_ptr<FrameInput> OpenInput(const ConvertOptions& options, HandleClose
   }
   if (options.Raw) {
     auto raw = RawFrameInput::Open(options.Input, error);
-    if (raw) raw->SetFrameBytes(size_t(p.W) * p.ZoomFactor * p.H * p.ZoomFactor * 3);
+    if (raw) raw->SetFrameBytes(CaptureBytes(p));
     return raw;
   }
   QuietenLibavMessages();

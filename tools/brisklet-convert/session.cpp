@@ -92,7 +92,7 @@ SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
 
   auto s = std::make_unique<EncoderState>();  // about 700 KB: not for the stack
   const MovieParams& p = options.Params;
-  const size_t frameBytes = size_t(p.W) * p.ZoomFactor * p.H * p.ZoomFactor * 3;
+  const size_t frameBytes = CaptureBytes(p);
   // The first picture is read before the file is made, so that an input with
   // nothing in it, or one that cannot be read, leaves no movie behind.
   const FrameRead first = input.ReadFrame(s->CaptureBuffer, frameBytes);
