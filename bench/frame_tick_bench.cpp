@@ -37,9 +37,10 @@ class PreparedFrames final : public FrameSource {
  public:
   PreparedFrames(const std::vector<uint8_t>& frames, size_t frameBytes)
       : frames_(frames), frameBytes_(frameBytes) {}
-  void Grab(const MovieParams&, uint8_t* buffer) override {
+  GrabResult Grab(const MovieParams&, uint8_t* buffer) override {
     std::memcpy(buffer, &frames_[next_ * frameBytes_], frameBytes_);
     next_ = (next_ + 1) % kFrames;
+    return GrabResult::Picture;
   }
 
  private:

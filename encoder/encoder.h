@@ -16,10 +16,17 @@ void PauseRecording(EncoderState& s);
 // final status and closes the file.
 void EndMovie(EncoderState& s, Presentation& view);
 
+// How a tick ended. A grab that gave no picture ends the tick before anything
+// is counted or written: the movie stays as the last tick left it.
+enum class TickStatus {
+  Ok,
+  CannotWriteFile,  // a record write failed: the file ends on its last whole record
+  InputEnded,       // the source has no more pictures
+  CannotGrab,       // the source failed
+};
+
 // One timer tick; compressionLevel is the position of the Cth bar (0..128).
-// Reports CannotWriteFile once a record write has failed (the file then ends
-// on its last whole record).
-MovieStatus FrameTick(EncoderState& s, int32_t compressionLevel, FrameSource& source,
+TickStatus FrameTick(EncoderState& s, int32_t compressionLevel, FrameSource& source,
                       Presentation& view);
 
 // The Bright or Contr bar moved: both settings follow both positions (0..1024).

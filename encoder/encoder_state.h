@@ -72,11 +72,15 @@ struct EncoderState {
 };
 // clang-format on
 
+// What a grab gave: a picture in CaptureBuffer, the end of the input (a file
+// read to its end), or a failure (the screen can no longer be read).
+enum class GrabResult { Picture, End, Failed };
+
 // Fills CaptureBuffer with the W*z by H*z pixels to encode at this tick.
 class FrameSource {
  public:
   virtual ~FrameSource() = default;
-  virtual void Grab(const MovieParams& params, uint8_t* captureBuffer) = 0;
+  virtual GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) = 0;
 };
 
 // Shows the preview and the status text; the window draws them, the tools may not.

@@ -36,14 +36,21 @@ MovieStatus Worse(MovieStatus a, MovieStatus b) { return a != MovieStatus::Ok ? 
 
 }  // namespace
 
-MovieStatus FrameTick(EncoderState& s, int32_t compressionLevel, FrameSource& source,
-                      Presentation& view) {
+TickStatus FrameTick(EncoderState& s, int32_t compressionLevel, FrameSource& source,
+                     Presentation& view) {
+  // 2. Before anything is counted: a tick without a picture did not happen.
+  switch (source.Grab(s.Params, s.CaptureBuffer)) {
+    case GrabResult::Picture:
+      break;
+    case GrabResult::End:
+      return TickStatus::InputEnded;
+    case GrabResult::Failed:
+      return TickStatus::CannotGrab;
+  }
   MovieStatus status = MovieStatus::Ok;
   // 1. The request, not the latch, is counted.
   ++s.TickCount;
   if (s.RecordRequested) ++s.RecordedTickCount;
-  // 2.
-  source.Grab(s.Params, s.CaptureBuffer);
   // 3, 4. A pair's first tick latches the request and starts four clean bitmaps.
   s.Phase = 1 - s.Phase;
   if (s.Phase == 0) {
@@ -74,7 +81,7 @@ MovieStatus FrameTick(EncoderState& s, int32_t compressionLevel, FrameSource& so
     FormatStatusText(s, text);
     view.ShowStatus(text);
   }
-  return status;
+  return status == MovieStatus::Ok ? TickStatus::Ok : TickStatus::CannotWriteFile;
 }
 
 }  // namespace brisklet

@@ -287,11 +287,11 @@ void TForm1::SpeedButton1Click() {
 void TForm1::BrightChange() { brisklet::BrightChange(*Encoder, Bright->value(), Contr->value()); }
 
 void TForm1::Timer1Timer() {
-  const brisklet::MovieStatus status = brisklet::FrameTick(*Encoder, Cth->value(), *Source, *this);
-  if (status == brisklet::MovieStatus::CannotWriteFile) {
+  const brisklet::TickStatus status = brisklet::FrameTick(*Encoder, Cth->value(), *Source, *this);
+  if (status == brisklet::TickStatus::CannotWriteFile) {
     // The file keeps its whole records; the movie cannot go on without its file.
     StopBtnClick();
-    ShowError(brisklet::to_string(status));
+    ShowError(brisklet::to_string(brisklet::MovieStatus::CannotWriteFile));
   }
 }
 

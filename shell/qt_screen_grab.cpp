@@ -10,20 +10,20 @@
 
 namespace brisklet {
 
-void QtScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
+GrabResult QtScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor;
   const int h = params.H * params.ZoomFactor;
   Frame.raise();
   std::memset(captureBuffer, 0, static_cast<size_t>(w) * h * 3);
   QScreen* screen = Frame.screen();
-  if (!screen) return;
+  if (!screen) return GrabResult::Picture;
   const QPoint origin = Frame.CaptureOrigin() - screen->geometry().topLeft();
   const QRect hole = Frame.HoleRect();
   const QImage image = screen->grabWindow(0, origin.x(), origin.y(), hole.width(), hole.height())
                            .toImage()
                            .convertToFormat(QImage::Format_RGB32)
                            .scaled(w, h);
-  if (image.isNull()) return;
+  if (image.isNull()) return GrabResult::Picture;
   for (int y = 0; y < h; ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     uint8_t* out = captureBuffer + static_cast<size_t>(y) * w * 3;
@@ -33,6 +33,7 @@ void QtScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
       out[2] = static_cast<uint8_t>(qRed(line[x]));
     }
   }
+  return GrabResult::Picture;
 }
 
 }  // namespace brisklet

@@ -11,7 +11,7 @@ namespace brisklet {
 class QtScreenGrab final : public FrameSource {
  public:
   explicit QtScreenGrab(TFrameForm& frame) : Frame(frame) {}
-  void Grab(const MovieParams& params, uint8_t* captureBuffer) override;
+  GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
 
  private:
   TFrameForm& Frame;

@@ -127,7 +127,8 @@ void X11ScreenGrab::AttachSharedMemory() {
   ShmPixels = static_cast<uint8_t*>(pixels);
 }
 
-void X11ScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
+// A part of the hole that cannot be read is black: the movie goes on.
+GrabResult X11ScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor;
   const int h = params.H * params.ZoomFactor;
   const int stride = w * 3;
@@ -147,11 +148,12 @@ void X11ScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const bool whole =
       left == Origin.x() && top == Origin.y() && right - left == w && bottom - top == h;
   if (!whole) std::memset(captureBuffer, 0, static_cast<size_t>(stride) * h);
-  if (!place || right <= left || bottom <= top) return;
+  if (!place || right <= left || bottom <= top) return GrabResult::Picture;
   uint8_t* out = captureBuffer + (top - Origin.y()) * stride + (left - Origin.x()) * 3;
   if (!GrabInto(left, top, right - left, bottom - top, out, stride) && whole) {
     std::memset(captureBuffer, 0, static_cast<size_t>(stride) * h);
   }
+  return GrabResult::Picture;
 }
 
 bool X11ScreenGrab::GrabInto(int x, int y, int w, int h, uint8_t* out, int outStride) {

@@ -24,7 +24,7 @@ class X11ScreenGrab final : public FrameSource {
   // Raises the frame window, finds the hole on the screen afresh and copies
   // the W*z by H*z screen pixels under it into captureBuffer (blue, green,
   // red, rows from the top). Pixels beyond the screen's edge are black.
-  void Grab(const MovieParams& params, uint8_t* captureBuffer) override;
+  GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
 
   bool UsesSharedMemory() const { return ShmSegment != 0; }
   // The screen pixel (the X server's own coordinates) of the hole's top-left

@@ -32,11 +32,12 @@ class PictureSource final : public FrameSource {
   static PictureSource Gray(uint8_t g) {
     return PictureSource([g](int, int, int, uint8_t bgr[3]) { bgr[0] = bgr[1] = bgr[2] = g; });
   }
-  void Grab(const MovieParams& p, uint8_t* buffer) override {
+  GrabResult Grab(const MovieParams& p, uint8_t* buffer) override {
     const int w = p.W * p.ZoomFactor, h = p.H * p.ZoomFactor;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) pixel_(tick_, x, y, buffer + 3 * (y * w + x));
     ++tick_;
+    return GrabResult::Picture;
   }
 
  private:

@@ -41,12 +41,12 @@ struct Movie {
               MovieStatus::Ok);
     BeginMovie(*s, params);
   }
-  MovieStatus Tick(int32_t cth = 0) { return FrameTick(*s, cth, source, view); }
+  TickStatus Tick(int32_t cth = 0) { return FrameTick(*s, cth, source, view); }
   // Runs a script: 't' a tick, 'R' Record, 'P' Pause.
   void Run(const std::string& script, int32_t cth) {
     for (char c : script) {
       if (c == 't') {
-        EXPECT_EQ(Tick(cth), MovieStatus::Ok);
+        EXPECT_EQ(Tick(cth), TickStatus::Ok);
       }
       if (c == 'R') StartRecording(*s);
       if (c == 'P') PauseRecording(*s);
@@ -225,7 +225,7 @@ class FileSizeLimit {
 TEST(FrameTick, FailedWriteCutsBackToTheLastWholeRecord) {
   auto gray = PictureSource::Gray(128);
   Movie m({40, 40, 1, kDitherNone, 18}, gray);
-  std::vector<MovieStatus> results;
+  std::vector<TickStatus> results;
   {
     FileSizeLimit limit(16 + 804 + 500);  // the second record breaks off inside subframe 3
     for (int k = 0; k < 6; ++k) {
@@ -233,12 +233,12 @@ TEST(FrameTick, FailedWriteCutsBackToTheLastWholeRecord) {
       results.push_back(m.Tick());
     }
   }
-  const std::vector<MovieStatus> want = {MovieStatus::Ok,
-                                         MovieStatus::Ok,
-                                         MovieStatus::Ok,
-                                         MovieStatus::CannotWriteFile,
-                                         MovieStatus::CannotWriteFile,
-                                         MovieStatus::CannotWriteFile};
+  const std::vector<TickStatus> want = {TickStatus::Ok,
+                                        TickStatus::Ok,
+                                        TickStatus::Ok,
+                                        TickStatus::CannotWriteFile,
+                                        TickStatus::CannotWriteFile,
+                                        TickStatus::CannotWriteFile};
   EXPECT_EQ(results, want);
   EXPECT_EQ(m.s->Writer.BytesWritten, 804);
   EXPECT_EQ(m.file.Bytes().size(), 16u + 804u);
@@ -258,10 +258,50 @@ TEST(FrameTick, DeviceThatRefusesEveryWrite) {
   NoPresentation view;
   BeginMovie(*s, {40, 40, 1, kDitherNone, 18});
   StartRecording(*s);
-  EXPECT_EQ(FrameTick(*s, 0, gray, view), MovieStatus::CannotWriteFile);
+  EXPECT_EQ(FrameTick(*s, 0, gray, view), TickStatus::CannotWriteFile);
   EXPECT_EQ(s->Writer.BytesWritten, 0);
   EndMovie(*s, view);
   EXPECT_EQ(s->Writer.Handle, -1);
+}
+
+// A source that gives a picture for a number of grabs and then a fixed answer.
+class EndingSource final : public FrameSource {
+ public:
+  EndingSource(int pictures, GrabResult then) : pictures_(pictures), then_(then) {}
+  GrabResult Grab(const MovieParams& p, uint8_t* buffer) override {
+    if (pictures_ == 0) return then_;
+    --pictures_;
+    return gray_.Grab(p, buffer);
+  }
+
+ private:
+  int pictures_;
+  GrabResult then_;
+  PictureSource gray_ = PictureSource::Gray(128);
+};
+
+TEST(FrameTick, GrabWithoutPictureEndsTheTickBeforeAnythingIsCounted) {
+  const struct {
+    const char* name;
+    GrabResult then;
+    TickStatus want;
+  } cases[] = {
+      {"end of input", GrabResult::End, TickStatus::InputEnded},
+      {"failed grab", GrabResult::Failed, TickStatus::CannotGrab},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndingSource source(3, c.then);  // the third picture starts a pair that never ends
+    Movie m({40, 40, 1, kDitherNone, 18}, source);
+    StartRecording(*m.s);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(m.Tick(), TickStatus::Ok);
+    const int32_t ticks = m.s->TickCount, bytes = m.s->Writer.BytesWritten;
+    EXPECT_EQ(m.Tick(), c.want);
+    EXPECT_EQ(m.s->TickCount, ticks);
+    EXPECT_EQ(m.s->Writer.BytesWritten, bytes);
+    m.Stop();
+    EXPECT_EQ(m.file.Bytes().size(), 16u + 804u);  // the half record is cut at Stop
+  }
 }
 
 }  // namespace

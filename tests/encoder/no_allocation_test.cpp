@@ -25,10 +25,11 @@ namespace {
 // Fills the grab without allocating.
 class StripesSource final : public FrameSource {
  public:
-  void Grab(const MovieParams& p, uint8_t* buffer) override {
+  GrabResult Grab(const MovieParams& p, uint8_t* buffer) override {
     const int n = p.W * p.ZoomFactor * p.H * p.ZoomFactor * 3;
     for (int k = 0; k < n; ++k) buffer[k] = uint8_t(k / 7 + tick_ * 13);
     ++tick_;
+    return GrabResult::Picture;
   }
 
  private:

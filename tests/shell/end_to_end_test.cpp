@@ -79,9 +79,9 @@ class WatchedGrab final : public FrameSource {
       : Pattern(pattern), Inner(MakeFrameSource(*FrameForm)), Raw(rawPath) {
     Raw.open(QIODevice::WriteOnly);
   }
-  void Grab(const MovieParams& params, uint8_t* captureBuffer) override {
+  GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override {
     Pattern.ShowTick(Ticks);
-    Inner->Grab(params, captureBuffer);
+    const GrabResult result = Inner->Grab(params, captureBuffer);
     const size_t bytes =
         static_cast<size_t>(params.W * params.ZoomFactor) * params.H * params.ZoomFactor * 3;
     Raw.write(reinterpret_cast<const char*>(captureBuffer), static_cast<qint64>(bytes));
@@ -90,6 +90,7 @@ class WatchedGrab final : public FrameSource {
     Origins.push_back(x11 ? x11->LastOrigin() : QPoint(-1, -1));
     LogicalOrigins.push_back(FrameForm->CaptureOrigin());
     ++Ticks;
+    return result;
   }
   bool IsX11() const { return dynamic_cast<X11ScreenGrab*>(Inner.get()) != nullptr; }
   void Close() { Raw.close(); }

@@ -85,7 +85,7 @@ const ButtonRow kIdleRow = {true, true, false, false, true, false};
 const ButtonRow kPausedRow = {false, true, true, false, true, true};
 const ButtonRow kRecordingRow = {false, false, true, true, true, true};
 
-void MovingPictureSource::Grab(const MovieParams& params, uint8_t* captureBuffer) {
+GrabResult MovingPictureSource::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor, h = params.H * params.ZoomFactor;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -95,6 +95,7 @@ void MovingPictureSource::Grab(const MovieParams& params, uint8_t* captureBuffer
     }
   }
   ++Grabs;
+  return GrabResult::Picture;
 }
 
 void StopIfRunning() {

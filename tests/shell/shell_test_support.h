@@ -58,7 +58,7 @@ extern const ButtonRow kIdleRow, kPausedRow, kRecordingRow;
 // counts the grabs.
 class MovingPictureSource final : public FrameSource {
  public:
-  void Grab(const MovieParams& params, uint8_t* captureBuffer) override;
+  GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
   int Grabs = 0;
 };
 

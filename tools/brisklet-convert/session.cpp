@@ -16,7 +16,7 @@ namespace {
 // The pictures are read into CaptureBuffer before each tick, so the grab itself has nothing to do.
 class PrefilledSource final : public FrameSource {
  public:
-  void Grab(const MovieParams&, uint8_t*) override {}
+  GrabResult Grab(const MovieParams&, uint8_t*) override { return GrabResult::Picture; }
 };
 
 class StatusKeeper final : public Presentation {
@@ -136,7 +136,7 @@ SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
       result.Problem = input.Problem();
       break;
     }
-    if (FrameTick(*s, controls.Cth, source, view) != MovieStatus::Ok) {
+    if (FrameTick(*s, controls.Cth, source, view) != TickStatus::Ok) {
       result.Ok = false;
       result.Problem = std::string(to_string(MovieStatus::CannotWriteFile)) + " " + options.Output +
                        "; it keeps the records before the failure";
