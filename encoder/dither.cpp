@@ -1,7 +1,6 @@
 // ShownPlane to the eight gray levels of the phone, by "None", "Ordered" or
 // "Floyd-Steinberg". One pass over the whole picture at every tick, rows from
 // the top, each row from the left: the error shares depend on that order.
-
 #include "encoder/stages.h"
 
 namespace brisklet {
@@ -66,103 +65,34 @@ void DitherOrdered(EncoderState& s, int32_t W, int32_t H) {
   }
 }
 
-// LevelTable[(v + T) / 73] for every sum of a value and a temporal term,
-// -47..1068, offset by 47; a negative sum truncates to index 0.
-struct SumLevelLookup {
-  static constexpr int32_t kOffset = 47;
-  int32_t Level[1020 + 48 + kOffset + 1];
-  constexpr SumLevelLookup() : Level() {
-    for (int32_t sum = -kOffset; sum <= 1020 + 48; ++sum)
-      Level[sum + kOffset] = LevelTable[sum / 73];
-  }
-};
-constexpr SumLevelLookup kSumLevel;
-
 // Besides the spatial error, each pixel keeps a temporal term from one tick to
 // the next that holds it at the level it had, so that a value hovering at the
 // border between two levels does not flicker.
-//
-// Each pixel waits for the share of its left neighbour, so a row is one long
-// chain. Two rows are therefore worked side by side, the lower one two pixels
-// behind, where everything it reads from the upper one is already final: the
-// processor overlaps the two chains. The shares for the next row are summed in
-// registers and each of its cells is stored once it is whole.
-struct FloydSteinbergRow {
-  const int32_t* shown;
-  int32_t* here;   // this row: read, and the s7 shares
-  int32_t* below;  // the next row: s1 assigned, s5 and s3 added
-  int32_t* temporal;
-  uint8_t* levels;
-  bool firstRow;           // row 0 starts each cell right of [0][0] from zero
-  int32_t fromAbove;       // what the rows above left in the current pixel's cell
-  int32_t carry = 0;       // s7 of the pixel to the left
-  int32_t belowHere = 0;   // the cell below the current pixel, waiting for s3
-  int32_t belowRight = 0;  // the cell below its right neighbour, waiting for s5 and s3
-};
-
-FloydSteinbergRow StartRow(EncoderState& s, int32_t i) {
-  return {s.ShownPlane[i],
-          s.DiffusionErrorPlane[i],
-          s.DiffusionErrorPlane[i + 1],
-          s.TemporalErrorPlane[i],
-          s.GrayLevelIndex[i],
-          i == 0,
-          s.DiffusionErrorPlane[i][0]};
-}
-
-template <bool kFirstColumn>
-inline void DitherPixel(FloydSteinbergRow& row, int32_t j) {
-  auto& [shown, here, below, temporal, levels, firstRow, fromAbove, carry, belowHere, belowRight] =
-      row;
-  const int32_t v = Clamp(shown[j] + fromAbove + carry);
-  const int32_t L = kSumLevel.Level[v + temporal[j] + SumLevelLookup::kOffset];
-  levels[j] = static_cast<uint8_t>(L / kGrayLevelStep);
-  const int32_t e = v - L;  // against v, without the temporal term
-  temporal[j] = (4 * L - 4 * v) / 10;
-  // Arithmetic shifts floor; s1 takes the rest so the shares add up to e.
-  const int32_t s7 = (7 * e) >> 4, s5 = (5 * e) >> 4, s3 = (3 * e) >> 4;
-  const int32_t s1 = e - s7 - s5 - s3;
-  fromAbove = firstRow ? 0 : here[j + 1];
-  here[j + 1] = fromAbove + s7;
-  carry = s7;
-  if constexpr (kFirstColumn) {
-    belowHere = s5;  // assigned; s3 falls off the left edge
-  } else {
-    below[j - 1] = belowHere + s3;
-    belowHere = belowRight + s5;
-  }
-  belowRight = s1;
-}
-
-// Shares into column W and row H are never read.
-inline void FinishRow(FloydSteinbergRow& row, int32_t W) {
-  row.below[W - 1] = row.belowHere;
-  row.below[W] = row.belowRight;
-}
-
-// The lower row reads the cell of column j + 1 after its pixel j, and the
-// upper row finishes that cell with its pixel j + 2 (column 0's cell with its
-// pixel 1, the last two with FinishRow).
-constexpr int32_t kLowerRowLag = 2;
-
 void DitherFloydSteinberg(EncoderState& s, int32_t W, int32_t H) {
-  for (int32_t i = 0; i < H; i += 2) {  // H is a multiple of 4
-    FloydSteinbergRow upper = StartRow(s, i);
-    FloydSteinbergRow lower = StartRow(s, i + 1);
-    DitherPixel<true>(upper, 0);
-    DitherPixel<false>(upper, 1);
-    lower.fromAbove = lower.here[0];  // final now
-    DitherPixel<false>(upper, kLowerRowLag);
-    DitherPixel<true>(lower, 0);
-    for (int32_t j = kLowerRowLag + 1; j < W; ++j) {
-      DitherPixel<false>(upper, j);
-      DitherPixel<false>(lower, j - kLowerRowLag);
+  auto& d = s.DiffusionErrorPlane;
+  for (int32_t i = 0; i < H; ++i)
+    for (int32_t j = 0; j < W; ++j) {
+      const int32_t v = Clamp(s.ShownPlane[i][j] + d[i][j]);
+      // A negative sum truncates to index 0, black.
+      const int32_t L = LevelTable[(v + s.TemporalErrorPlane[i][j]) / 73];
+      s.GrayLevelIndex[i][j] = static_cast<uint8_t>(L / kGrayLevelStep);
+      const int32_t e = v - L;  // against v, without the temporal term
+      s.TemporalErrorPlane[i][j] = (4 * L - 4 * v) / 10;
+      // Arithmetic shifts floor; s1 takes the rest so the shares add up to e.
+      const int32_t s7 = (7 * e) >> 4, s5 = (5 * e) >> 4, s3 = (3 * e) >> 4;
+      const int32_t s1 = e - s7 - s5 - s3;
+      // Row 0 starts each cell right of [0][0] from zero. Shares into column W
+      // and row H are never read.
+      if (i == 0) d[i][j + 1] = 0;
+      d[i][j + 1] += s7;
+      d[i + 1][j + 1] = s1;
+      if (j == 0) {
+        d[i + 1][j] = s5;  // s3 falls off the left edge
+      } else {
+        d[i + 1][j] += s5;
+        d[i + 1][j - 1] += s3;
+      }
     }
-    FinishRow(upper, W);
-    DitherPixel<false>(lower, W - 2);
-    DitherPixel<false>(lower, W - 1);
-    FinishRow(lower, W);
-  }
 }
 
 // Three equal bytes a pixel, GrayLevel / 4: 0, 36, 73, ... 255.

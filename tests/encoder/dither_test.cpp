@@ -121,7 +121,8 @@ namespace brisklet {
 namespace {
 
 // The error diffusion step by step as the phone's movies define it, one pixel
-// after another, for comparing with the encoder's faster pass.
+// after another: a second copy kept apart on purpose, so that a change to the
+// encoder's pass (a faster form, a slip) is held to it.
 struct ReferencePlanes {
   int32_t diffusion[kPlaneRows][kPlaneColumns] = {};
   int32_t temporal[kPlaneRows][kPlaneColumns] = {};
