@@ -1,7 +1,9 @@
 // FrameTick at the largest grab, 96 by 80 movie pixels from 192 by 160 screen
-// pixels, for each dither method. The pictures are made in advance; the grab
-// copies one into CaptureBuffer (92 KB, as a screen grab does), nothing is
-// drawn, and the movie file is /dev/null.
+// pixels, for each dither method, and at 100% zoom from 96 by 80. The pictures
+// are made in advance; the grab copies one into CaptureBuffer (92 KB at 50%, as
+// a screen grab does), nothing is drawn, and the movie file is /dev/null.
+//
+// The goal: at most 126 µs a tick for every method, 0.2% of the 63 ms tick.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -49,8 +51,8 @@ class PreparedFrames final : public FrameSource {
   size_t next_ = 0;
 };
 
-void BM_FrameTick(benchmark::State& bench, int dither, int cth) {
-  MovieParams params{96, 80, 2, dither, 18};
+void BM_FrameTick(benchmark::State& bench, DitherMethodId dither, int cth, int zoom = 2) {
+  MovieParams params{96, 80, zoom, dither, 18};
   const int w = params.W * params.ZoomFactor, h = params.H * params.ZoomFactor;
   const auto frames = MakeFrames(w, h);
   PreparedFrames source(frames, size_t(w) * h * 3);
@@ -70,6 +72,8 @@ BENCHMARK_CAPTURE(BM_FrameTick, none, kDitherNone, 8);
 BENCHMARK_CAPTURE(BM_FrameTick, ordered, kDitherOrdered, 8);
 BENCHMARK_CAPTURE(BM_FrameTick, floyd_steinberg, kDitherFloydSteinberg, 8);
 BENCHMARK_CAPTURE(BM_FrameTick, floyd_steinberg_whole, kDitherFloydSteinberg, 0);
+BENCHMARK_CAPTURE(BM_FrameTick, none_zoom100, kDitherNone, 8, 1);
+BENCHMARK_CAPTURE(BM_FrameTick, floyd_steinberg_zoom100, kDitherFloydSteinberg, 8, 1);
 
 }  // namespace
 

@@ -120,7 +120,7 @@ void DitherPicture(EncoderState& s) {
     case kDitherOrdered:
       DitherOrdered(s, W, H);
       break;
-    default:
+    case kDitherFloydSteinberg:
       DitherFloydSteinberg(s, W, H);
       break;
   }

@@ -23,13 +23,14 @@ constexpr int kHistogramSize = 1024;
 constexpr int kPreviewImageSize = 25000;   // 96 x 80 x 3
 constexpr int kSubframeBufferSize = 1100;  // a whole 96 x 80 bitmap takes 960
 
+// No other value converts to it without a cast, so the dithering never meets an unknown method.
 enum DitherMethodId : int32_t { kDitherNone = 0, kDitherOrdered = 1, kDitherFloydSteinberg = 2 };
 
 struct MovieParams {
   int32_t W = 96;          // movie width: 40..96, a multiple of 8
   int32_t H = 72;          // movie height: 40..80, a multiple of 4
   int32_t ZoomFactor = 1;  // screen pixels per movie pixel along each axis: 1 "100%", 2 "50%"
-  int32_t DitherMethod = kDitherFloydSteinberg;
+  DitherMethodId DitherMethod = kDitherFloydSteinberg;
   int32_t FrameDelayCode = 18;  // a tick lasts FrameDelayCode * 7 / 2 = 63 ms
 };
 
@@ -43,7 +44,8 @@ struct Rect {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-// About 700 KB: four planes of 34.8 KB, the 100 KB grab, the 25 KB preview, and small change.
+// About 284 KB: four planes of 34.8 KB, the 100 KB grab, the 25 KB preview, and 20 KB of
+// histogram, tables and bitmaps.
 // clang-format off
 struct EncoderState {
   MovieParams Params;                         // fixed from BeginMovie to the next
@@ -71,6 +73,9 @@ struct EncoderState {
   MovieWriter Writer;                         // the movie file and its byte count
 };
 // clang-format on
+static_assert(sizeof(EncoderState) > 280000 && sizeof(EncoderState) < 290000,
+              "the size said above");
+static_assert(CaptureBytes({96, 80, 2}) <= size_t(kCaptureBufferSize), "the largest grab fits");
 
 // What a grab gave: a picture in CaptureBuffer, the end of the input (a file
 // read to its end), or a failure (the screen can no longer be read).

@@ -41,16 +41,14 @@ void UpdateExposureMap(EncoderState& s) {
   key[2] = s.ContrastDivisor;
 }
 
-BRISKLET_VECTOR_CLONES void MapRow(int32_t* __restrict row, int32_t W,
-                                   const int32_t* __restrict map) {
-  for (int32_t j = 0; j < W; ++j) row[j] = map[row[j]];
-}
-
 }  // namespace
 
 void ApplyExposure(EncoderState& s) {
   UpdateExposureMap(s);
-  for (int32_t i = 0; i < s.Params.H; ++i) MapRow(s.CurrentPlane[i], s.Params.W, s.ExposureMap);
+  for (int32_t i = 0; i < s.Params.H; ++i) {
+    int32_t* row = s.CurrentPlane[i];
+    for (int32_t j = 0; j < s.Params.W; ++j) row[j] = s.ExposureMap[row[j]];
+  }
 }
 
 void BrightChange(EncoderState& s, int32_t brightPosition, int32_t contrPosition) {

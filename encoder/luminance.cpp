@@ -31,9 +31,6 @@ void SampleLuminance(EncoderState& s) {
   const int32_t W = s.Params.W, H = s.Params.H;
   const bool fullSize = s.Params.ZoomFactor == 1;
   const int32_t sourceRow = 3 * W * s.Params.ZoomFactor;
-  // Counted into two interleaved histograms: runs of equal values, common in
-  // flat pictures, would otherwise wait on the previous count of the same cell.
-  int32_t spare[kHistogramSize] = {};
   std::memset(s.LumaHistogram, 0, sizeof s.LumaHistogram);
   for (int32_t i = 0; i < H; ++i) {
     int32_t* row = s.CurrentPlane[i];
@@ -42,12 +39,8 @@ void SampleLuminance(EncoderState& s) {
     } else {
       SampleHalfSizeRowFast(s.CaptureBuffer + 2 * i * sourceRow, W, row);
     }
-    for (int32_t j = 0; j < W; j += 2) {  // W is even
-      ++s.LumaHistogram[row[j]];
-      ++spare[row[j + 1]];
-    }
+    for (int32_t j = 0; j < W; ++j) ++s.LumaHistogram[row[j]];
   }
-  for (int32_t v = 0; v < kHistogramSize; ++v) s.LumaHistogram[v] += spare[v];
 }
 
 }  // namespace brisklet

@@ -108,7 +108,8 @@ brisklet::MovieParams TPropForm::ChosenMovieParams() const {
   params.W = DecimalOr(W->currentText(), kFallbackWidth);
   params.H = DecimalOr(H->currentText(), kFallbackHeight);
   params.FrameDelayCode = brisklet::kFrameDelayCode;
-  params.DitherMethod = D->currentIndex() < 0 ? brisklet::kDitherFloydSteinberg : D->currentIndex();
+  params.DitherMethod = D->currentIndex() < 0 ? brisklet::kDitherFloydSteinberg
+                                              : brisklet::DitherMethodId(D->currentIndex());
   return params;
 }
 

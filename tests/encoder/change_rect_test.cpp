@@ -5,7 +5,7 @@
 namespace brisklet {
 namespace {
 
-using testing::NewState;
+using test::NewState;
 
 // Adds delta to all four pixels of the block at even (x, y) of CurrentPlane.
 void ChangeBlock(EncoderState& s, int32_t x, int32_t y, int32_t delta) {
@@ -38,14 +38,14 @@ void ExpectRect(const EncoderState& s, Rect want) {
 
 std::unique_ptr<EncoderState> StillPicture(int32_t W, int32_t H) {
   auto s = NewState(W, H);
-  testing::FillPlane(s->CurrentPlane, W, H, [](int j, int i) { return 300 + j + i; });
-  testing::FillPlane(s->ShownPlane, W, H, [](int j, int i) { return 300 + j + i; });
+  test::FillPlane(s->CurrentPlane, W, H, [](int j, int i) { return 300 + j + i; });
+  test::FillPlane(s->ShownPlane, W, H, [](int j, int i) { return 300 + j + i; });
   return s;
 }
 
 TEST(FindChangeRect, LevelZeroTakesTheWholePictureWhatever) {
   auto s = NewState(96, 72);
-  testing::FillPlane(s->CurrentPlane, 96, 72, [](int j, int) { return j * 10; });
+  test::FillPlane(s->CurrentPlane, 96, 72, [](int j, int) { return j * 10; });
   FindChangeRect(*s, 0);
   ExpectRect(*s, {0, 0, 96, 72});
 }
@@ -70,16 +70,31 @@ TEST(FindChangeRect, OneBlockCountsFromHalfTheLevel) {
   ExpectRect(*s, {88, 70, 8, 2});
 }
 
-// Band 5 counts; band 4 comes more than halfway (400 > 360) and widens the
-// left edge, band 6 exactly halfway does not widen the right one.
+// Band 5 counts (800 of a threshold of 720); a neighbour widens its edge only
+// when it comes more than halfway, past 360.
 TEST(FindChangeRect, NeighbourBandsWidenOnlyAboveHalfTheThreshold) {
-  auto s = StillPicture(96, 72);
-  GiveColumnBandSum(*s, 5, 800);
-  GiveColumnBandSum(*s, 4, 400);
-  GiveColumnBandSum(*s, 6, 360);
-  FindChangeRect(*s, 10);
-  EXPECT_EQ(s->ChangeRect.Left, 32);
-  EXPECT_EQ(s->ChangeRect.Width, 16);
+  const struct {
+    const char* name;
+    int32_t band4, band6;
+    int32_t left, width;
+  } cases[] = {
+      {"left neighbour past half", 361, 0, 32, 16},
+      {"left neighbour exactly half", 360, 0, 40, 8},
+      {"right neighbour past half", 0, 361, 40, 16},
+      {"right neighbour exactly half", 0, 360, 40, 8},
+      {"both past half", 400, 400, 32, 24},
+      {"left past, right exactly half", 400, 360, 32, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = StillPicture(96, 72);
+    GiveColumnBandSum(*s, 5, 800);
+    GiveColumnBandSum(*s, 4, c.band4);
+    GiveColumnBandSum(*s, 6, c.band6);
+    FindChangeRect(*s, 10);
+    EXPECT_EQ(s->ChangeRect.Left, c.left);
+    EXPECT_EQ(s->ChangeRect.Width, c.width);
+  }
 }
 
 TEST(FindChangeRect, RowThresholdFollowsTheWidthChosen) {

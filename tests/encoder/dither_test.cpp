@@ -5,15 +5,15 @@
 namespace brisklet {
 namespace {
 
-using testing::NewState;
+using test::NewState;
 
 int32_t Level(const EncoderState& s, int32_t j, int32_t i) {
   return s.GrayLevelIndex[i][j] * kGrayLevelStep;
 }
 
-std::unique_ptr<EncoderState> FlatPicture(int32_t W, int32_t H, int32_t dither, int32_t v) {
+std::unique_ptr<EncoderState> FlatPicture(int32_t W, int32_t H, DitherMethodId dither, int32_t v) {
   auto s = NewState(W, H, 1, dither);
-  testing::FillPlane(s->ShownPlane, W, H, [v](int, int) { return v; });
+  test::FillPlane(s->ShownPlane, W, H, [v](int, int) { return v; });
   return s;
 }
 
@@ -107,7 +107,7 @@ TEST(DitherFloydSteinberg, FlatPictures) {
 
 TEST(DitherPicture, PreviewShowsEachLevelAsAGray) {
   auto s = NewState(40, 40, 1, kDitherNone);
-  testing::FillPlane(s->ShownPlane, 40, 40, [](int j, int) { return (j % 8) * 146; });
+  test::FillPlane(s->ShownPlane, 40, 40, [](int j, int) { return (j % 8) * 146; });
   DitherPicture(*s);
   const uint8_t want[8] = {0, 36, 73, 109, 146, 182, 219, 255};
   for (int j = 0; j < 8; ++j)
@@ -160,7 +160,7 @@ TEST(DitherFloydSteinberg, MatchesThePixelByPixelRuleOverManyTicks) {
     auto ref = std::make_unique<ReferencePlanes>();
     for (int tick = 0; tick < 6; ++tick) {
       // Smooth areas, noise and the extremes, so that errors of every size occur.
-      testing::FillPlane(s->ShownPlane, W, H, [&](int j, int i) {
+      test::FillPlane(s->ShownPlane, W, H, [&](int j, int i) {
         const int kind = (j / 8 + i / 4 + tick) % 3;
         return kind == 0   ? (j * 11 + i * 7 + tick * 5) % 1021
                : kind == 1 ? int(next() % 1021)

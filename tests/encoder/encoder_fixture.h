@@ -8,10 +8,10 @@
 #include "encoder/encoder.h"
 #include "encoder/stages.h"
 
-namespace brisklet::testing {
+namespace brisklet::test {
 
 inline std::unique_ptr<EncoderState> NewState(int32_t W, int32_t H, int32_t zoom = 1,
-                                              int32_t dither = kDitherNone) {
+                                              DitherMethodId dither = kDitherNone) {
   auto s = std::make_unique<EncoderState>();
   BeginMovie(*s, MovieParams{W, H, zoom, dither, 18});
   return s;
@@ -58,4 +58,4 @@ class StatusRecorder final : public Presentation {
   int statuses = 0;
 };
 
-}  // namespace brisklet::testing
+}  // namespace brisklet::test

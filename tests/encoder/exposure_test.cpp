@@ -5,7 +5,7 @@
 namespace brisklet {
 namespace {
 
-using testing::NewState;
+using test::NewState;
 
 struct WhiteCase {
   int32_t W, H;
@@ -14,6 +14,11 @@ struct WhiteCase {
   int32_t startWhiteLevel;
   int32_t whiteLevel;
 };
+
+void PrintTo(const WhiteCase& c, std::ostream* os) {
+  *os << c.W << "x" << c.H << ", " << c.brightCount << " of " << c.brightValue << ", the rest "
+      << c.restValue << ", white level " << c.startWhiteLevel << " -> " << c.whiteLevel;
+}
 
 class EstimateWhiteLevelTest : public ::testing::TestWithParam<WhiteCase> {};
 
@@ -45,6 +50,11 @@ struct ExposureCase {
   int32_t raw, normalised;
 };
 
+void PrintTo(const ExposureCase& c, std::ostream* os) {
+  *os << "white level " << c.whiteLevel << ", offset " << c.brightnessOffset << ", divisor "
+      << c.contrastDivisor << ": " << c.raw << " -> " << c.normalised;
+}
+
 class ApplyExposureTest : public ::testing::TestWithParam<ExposureCase> {};
 
 TEST_P(ApplyExposureTest, NormalisesAndClamps) {
@@ -53,7 +63,7 @@ TEST_P(ApplyExposureTest, NormalisesAndClamps) {
   s->WhiteLevel = c.whiteLevel;
   s->BrightnessOffset = c.brightnessOffset;
   s->ContrastDivisor = c.contrastDivisor;
-  testing::FillPlane(s->CurrentPlane, 40, 40, [&](int, int) { return c.raw; });
+  test::FillPlane(s->CurrentPlane, 40, 40, [&](int, int) { return c.raw; });
   ApplyExposure(*s);
   EXPECT_EQ(s->CurrentPlane[0][0], c.normalised);
   EXPECT_EQ(s->CurrentPlane[39][39], c.normalised);
@@ -76,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ApplyExposure, FollowsSettingsChangedBetweenTicks) {
   auto s = NewState(40, 40);
   s->WhiteLevel = 765;
-  testing::FillPlane(s->CurrentPlane, 40, 40, [](int, int) { return 512; });
+  test::FillPlane(s->CurrentPlane, 40, 40, [](int, int) { return 512; });
   ApplyExposure(*s);
   ASSERT_EQ(s->CurrentPlane[5][5], 682);
   BrightChange(*s, 512, 512);
-  testing::FillPlane(s->CurrentPlane, 40, 40, [](int, int) { return 512; });
+  test::FillPlane(s->CurrentPlane, 40, 40, [](int, int) { return 512; });
   ApplyExposure(*s);
   EXPECT_EQ(s->CurrentPlane[5][5], 680);
 }
@@ -88,6 +98,11 @@ TEST(ApplyExposure, FollowsSettingsChangedBetweenTicks) {
 struct BarCase {
   int32_t bright, contr, brightnessOffset, contrastDivisor;
 };
+
+void PrintTo(const BarCase& c, std::ostream* os) {
+  *os << "Bright " << c.bright << ", Contr " << c.contr << " -> offset " << c.brightnessOffset
+      << ", divisor " << c.contrastDivisor;
+}
 
 class BrightChangeTest : public ::testing::TestWithParam<BarCase> {};
 
@@ -116,7 +131,7 @@ TEST(BrightChange, ContrastPivotsAroundMidGray) {
     auto s = NewState(40, 40);
     BrightChange(*s, 512, c.contr);
     s->WhiteLevel = 1020;  // q = v
-    testing::FillPlane(s->CurrentPlane, 40, 40, [&](int, int) { return c.q; });
+    test::FillPlane(s->CurrentPlane, 40, 40, [&](int, int) { return c.q; });
     ApplyExposure(*s);
     EXPECT_EQ(s->CurrentPlane[0][0], c.m) << "Contr " << c.contr << " q " << c.q;
   }

@@ -14,8 +14,8 @@
 namespace brisklet {
 namespace {
 
-using testing::PictureSource;
-using testing::StatusRecorder;
+using test::PictureSource;
+using test::StatusRecorder;
 
 class TempFile {
  public:
@@ -128,6 +128,11 @@ struct LatchCase {
   int32_t recordedTicks;
 };
 
+void PrintTo(const LatchCase& c, std::ostream* os) {
+  *os << '"' << c.script << "\" -> " << c.recordWidths.size() << " records, " << c.recordedTicks
+      << " ticks recorded";
+}
+
 class RecordingLatchTest : public ::testing::TestWithParam<LatchCase> {};
 
 TEST_P(RecordingLatchTest, RecordsFollowTheLatchOfEachPair) {
@@ -149,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         LatchCase{"tRttt", {40}, 3},   // Record inside a pair: the next pair, whole
         LatchCase{"RtPttt", {40}, 1},  // Pause inside a recorded pair: still whole
         LatchCase{"RttttPttRtttt", {40, 8, 40, 8}, 8},  // every Record sends the whole picture
-        LatchCase{"Rttttt", {40, 8}, 5}));              // Stop inside a pair cuts the half record
+        LatchCase{"Rttttt", {40, 8}, 5}),               // Stop inside a pair cuts the half record
+    [](const ::testing::TestParamInfo<LatchCase>& p) { return std::string(p.param.script); });
 
 TEST(FrameTick, StatusComesEverySixteenthTickSinceProgramStart) {
   auto gray = PictureSource::Gray(200);

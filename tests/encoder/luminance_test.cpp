@@ -7,13 +7,18 @@
 namespace brisklet {
 namespace {
 
-using testing::NewState;
+using test::NewState;
 
 struct SampleCase {
   int zoom;
   uint8_t b, g, r;
   int32_t v;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* os) {
+  *os << "zoom " << c.zoom << " B G R " << int(c.b) << " " << int(c.g) << " " << int(c.r) << " -> "
+      << c.v;
+}
 
 class SampleLuminanceTest : public ::testing::TestWithParam<SampleCase> {};
 

@@ -44,7 +44,7 @@ class CountingView final : public Presentation {
 };
 
 TEST(FrameTick, AllocatesNothing) {
-  for (int dither : {kDitherNone, kDitherOrdered, kDitherFloydSteinberg}) {
+  for (DitherMethodId dither : {kDitherNone, kDitherOrdered, kDitherFloydSteinberg}) {
     auto s = std::make_unique<EncoderState>();
     StripesSource source;
     CountingView view;

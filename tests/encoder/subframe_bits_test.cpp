@@ -1,36 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "encoder_fixture.h"
+#include "tests/moviefile/movie_bytes.h"
 
 namespace brisklet {
 namespace {
 
-using testing::NewState;
+using test::NewState;
 
-// Row bytes of a rectangle filled with one level, by subframe and by the
-// parity of the picture row (even, odd).
-struct LevelRows {
-  int level;
-  uint8_t rows[4][2];
-};
-
-const LevelRows kLevelRows[] = {
-    {0, {{0xFF, 0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF}}},
-    {1, {{0xFF, 0xFF}, {0x55, 0xAA}, {0xFF, 0xFF}, {0xAA, 0x55}}},
-    {2, {{0xFF, 0xFF}, {0x55, 0xAA}, {0xAA, 0x55}, {0x55, 0xAA}}},
-    {3, {{0xAA, 0x55}, {0x55, 0xAA}, {0x55, 0xAA}, {0xFF, 0xFF}}},
-    {4, {{0xAA, 0x55}, {0x55, 0xAA}, {0x55, 0xAA}, {0x00, 0x00}}},
-    {5, {{0x00, 0x00}, {0xAA, 0x55}, {0x55, 0xAA}, {0xAA, 0x55}}},
-    {6, {{0x00, 0x00}, {0xAA, 0x55}, {0x00, 0x00}, {0x55, 0xAA}}},
-    {7, {{0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}}},
-};
-
-class SubframeLevelTest : public ::testing::TestWithParam<LevelRows> {};
+// The level of the rectangle.
+class SubframeLevelTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SubframeLevelTest, OneLevelGivesOneByteARow) {
-  const LevelRows c = GetParam();
+  const int level = GetParam();
   auto s = NewState(96, 80);
-  std::memset(s->GrayLevelIndex, c.level, sizeof s->GrayLevelIndex);
+  std::memset(s->GrayLevelIndex, level, sizeof s->GrayLevelIndex);
   s->ChangeRect = Rect{16, 6, 24, 10};
   ClearSubframeBuffers(*s);
   for (int phase = 0; phase < 2; ++phase) {
@@ -40,12 +24,12 @@ TEST_P(SubframeLevelTest, OneLevelGivesOneByteARow) {
   for (int sub = 0; sub < 4; ++sub)
     for (int row = 0; row < 10; ++row)
       for (int x = 0; x < 3; ++x)
-        ASSERT_EQ(s->Subframe[sub][row * 3 + x], c.rows[sub][(6 + row) % 2])
+        ASSERT_EQ(s->Subframe[sub][row * 3 + x], test::kLevelRowBytes[level][sub][(6 + row) % 2])
             << "subframe " << sub + 1 << " row " << row;
   EXPECT_EQ(s->Subframe[0][30], 0) << "bytes past the bitmap stay zero";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLevels, SubframeLevelTest, ::testing::ValuesIn(kLevelRows));
+INSTANTIATE_TEST_SUITE_P(AllLevels, SubframeLevelTest, ::testing::Range(0, 8));
 
 TEST(SetSubframeBits, CornersLandInTheFirstAndLastBit) {
   auto s = NewState(96, 80);

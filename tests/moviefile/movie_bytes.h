@@ -11,7 +11,8 @@ namespace brisklet::test {
 
 // The row bytes of a rectangle of one gray level: [level][subframe][row
 // parity], the parity of the picture row (left is a multiple of 8, so every
-// byte of a row is the same).
+// byte of a row is the same). Written out apart from the encoder's
+// SubframePatternTable on purpose: it holds the encoder and the reader to the same bytes.
 constexpr uint8_t kLevelRowBytes[8][4][2] = {
     {{0xFF, 0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF}},  // 0 black
     {{0xFF, 0xFF}, {0x55, 0xAA}, {0xFF, 0xFF}, {0xAA, 0x55}},  // 1

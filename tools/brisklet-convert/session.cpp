@@ -90,7 +90,7 @@ SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
   };
   if (std::string problem = OutputProblem(options); !problem.empty()) return fail(problem);
 
-  auto s = std::make_unique<EncoderState>();  // about 700 KB: not for the stack
+  auto s = std::make_unique<EncoderState>();  // about 284 KB: not for the stack
   const MovieParams& p = options.Params;
   const size_t frameBytes = CaptureBytes(p);
   // The first picture is read before the file is made, so that an input with
