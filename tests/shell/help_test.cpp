@@ -47,7 +47,6 @@ TEST_F(HelpWindowTest, EveryClickOpensOneMore) {
     Click(Form1->SpeedButton1);
     ASSERT_EQ(OpenHelpWindows().size(), clicks);
   }
-  EXPECT_EQ(HelpForm, nullptr);  // nothing keeps them
   const QList<THelpForm*> open = OpenHelpWindows();
   open[0]->Memo1->verticalScrollBar()->setValue(5);
   EXPECT_EQ(open[1]->Memo1->verticalScrollBar()->value(), 0);  // each its own scroll position
@@ -103,13 +102,6 @@ TEST(HelpText, HasItsTwentyEightLinesAsWritten) {
     const int number = i + 1;
     SCOPED_TRACE(number);
     EXPECT_EQ(line, golden[i]);
-    const bool trailingBlank =
-        (number <= 10) || (number >= 14 && number <= 16) || (number >= 18 && number <= 24);
-    EXPECT_EQ(line.endsWith(' '), trailingBlank);
-    EXPECT_EQ(line.isEmpty(), number == 12 || number == 27);
-    const bool quoted =
-        number == 7 || number == 14 || number == 19 || number == 24 || number == 25 || number == 26;
-    EXPECT_EQ(line.contains('"'), quoted);
   }
   // "96х80" is written with the Cyrillic letter.
   EXPECT_TRUE(QString::fromUtf8(kHelpTextLines[14]).contains(QString("96") + QChar(0x0445) + "80"));

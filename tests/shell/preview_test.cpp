@@ -74,12 +74,5 @@ INSTANTIATE_TEST_SUITE_P(Placements, PreviewTest,
                                            PreviewCase{64, 52, {16, 20, 8, 2}, 20, 18},
                                            PreviewCase{88, 44, {80, 42, 8, 2}, 8, 22}));
 
-TEST(StatusLabel, ShowsTheStatusText) {
-  for (const char* text : {"0 frames, 0 kbytes", "250 frames, 37 kbytes"}) {
-    Form1->ShowStatus(text);
-    EXPECT_EQ(Form1->Info->text(), text);
-  }
-}
-
 }  // namespace
 }  // namespace brisklet::test

@@ -30,7 +30,10 @@ class MviCli : public testing::Test {
 };
 
 TEST_F(MviCli, FixtureFileIsTheBuildersMovie) {
-  if (UpdatingGoldenFiles()) WriteBytes(kData / "bands-64x40.mvi", BandsMovie().Bytes);
+  if (UpdatingGoldenFiles()) {
+    WriteBytes(kData / "bands-64x40.mvi", BandsMovie().Bytes);
+    GTEST_SKIP() << "golden file updated";
+  }
   EXPECT_EQ(ReadBytes(kData / "bands-64x40.mvi"), BandsMovie().Bytes);
 }
 
@@ -236,7 +239,10 @@ TEST_F(MviCli, RenderGifMatchesItsGoldenFile) {
   // Readable by all, as the umask allows, like any other file the tool writes.
   const auto perms = std::filesystem::status(dir / "bands.gif").permissions();
   EXPECT_NE(perms & std::filesystem::perms::others_read, std::filesystem::perms::none);
-  if (UpdatingGoldenFiles()) WriteBytes(kData / "bands-64x40.gif", ReadBytes(dir / "bands.gif"));
+  if (UpdatingGoldenFiles()) {
+    WriteBytes(kData / "bands-64x40.gif", ReadBytes(dir / "bands.gif"));
+    GTEST_SKIP() << "golden file updated";
+  }
   EXPECT_EQ(ReadBytes(dir / "bands.gif"), ReadBytes(kData / "bands-64x40.gif"));
 }
 

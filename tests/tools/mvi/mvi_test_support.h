@@ -42,7 +42,8 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Golden files are rewritten instead of compared when this is set.
+// Golden files are rewritten instead of compared when this is set; such a
+// test then skips, since it has checked nothing.
 inline bool UpdatingGoldenFiles() { return std::getenv("BRISKLET_UPDATE_GOLDEN") != nullptr; }
 
 struct ToolRun {
