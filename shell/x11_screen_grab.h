@@ -26,7 +26,6 @@ class X11ScreenGrab final : public FrameSource {
   // red, rows from the top). Pixels beyond the screen's edge are black.
   GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
 
-  bool UsesSharedMemory() const { return ShmSegment != 0; }
   // The screen pixel (the X server's own coordinates) of the hole's top-left
   // corner at the last grab: CaptureOrigin as the grab used it.
   QPoint LastOrigin() const { return Origin; }

@@ -91,7 +91,7 @@ Palette MakePalette(const SubframeWeights& weights) {
     const uint8_t v = BlendShade(bits, weights);
     palette[bits] = Rgb{v, v, v};
   }
-  palette[kOutlineIndex] = kOutlineColour;
+  palette[kOutlineIndex] = kOutlineColor;
   palette[kGapIndex] = kGapColour;
   return palette;
 }

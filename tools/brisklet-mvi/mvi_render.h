@@ -37,7 +37,7 @@ struct Rgb {
   uint8_t R = 0, G = 0, B = 0;
 };
 using Palette = std::array<Rgb, kPaletteSize>;
-constexpr Rgb kOutlineColour{128, 128, 255};
+constexpr Rgb kOutlineColor{128, 128, 255};
 constexpr Rgb kGapColour{96, 96, 96};
 
 // The shade of a pixel dark in the subframes of darkBits: the time-weighted
