@@ -6,17 +6,20 @@ set -euo pipefail
 tool=$1
 movie=$2
 
-# The first display number with neither a lock file nor a socket.
-display=
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-
-Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to fd 3: choosing one
+# here would race with other servers starting at the same time.
+numberfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb=$!
 runtime=
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; [ -z "$runtime" ] || rm -rf "$runtime"' EXIT
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -f "$numberfile"; [ -z "$runtime" ] || rm -rf "$runtime"' EXIT
+display=
+for _ in $(seq 200); do
+  display=$(head -n 1 "$numberfile")
+  [ -n "$display" ] && break
+  sleep 0.05
+done
+[ -n "$display" ] || { echo "Xvfb did not say its display number"; exit 1; }
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 # No session bus here: Qt's search for one only leaks inside libdbus, which
 # the leak checker of a sanitizer build reports. A runtime folder of our own
