@@ -105,7 +105,7 @@ SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
                 ": " + (locked ? "another movie is being written to it" : std::strerror(errno)));
   }
   if (WriteMovieHeader(s->Writer, p.W, p.H, p.FrameDelayCode) != MovieStatus::Ok) {
-    CloseMovieFile(s->Writer);
+    DiscardMovieFile(s->Writer, options.Output.c_str());
     return fail(std::string(to_string(MovieStatus::CannotWriteFile)) + " " + options.Output);
   }
 
