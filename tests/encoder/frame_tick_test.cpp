@@ -176,6 +176,8 @@ TEST(FrameTick, EachRecordGoesToTheFileWholeInOneWrite) {
   if (WriteCalls() < 0) GTEST_SKIP() << "the kernel keeps no count of write calls";
   auto moving = Moving();
   Movie m({40, 40, 1, kDitherFloydSteinberg, 18}, moving);
+  // A pair not recorded first: the sanitizers' runtime writes at its first use.
+  m.Run("tt", 2);
   const char* script = "RttttPttttRttttt";  // ends inside a pair
   int tick = 0;
   for (const char* c = script; *c; ++c) {
