@@ -12,8 +12,8 @@ void BeginMovie(EncoderState& s, const MovieParams& params);
 void StartRecording(EncoderState& s);
 // Pause: a pair already latched is still written whole.
 void PauseRecording(EncoderState& s);
-// Stop, after the timer has stopped: cuts an unfinished record, shows the
-// final status and closes the file.
+// Stop, after the timer has stopped: drops an unfinished record (the file
+// holds none of it), shows the final status and closes the file.
 void EndMovie(EncoderState& s, Presentation& view);
 
 // How a tick ended. A grab that gave no picture ends the tick before anything
@@ -21,19 +21,21 @@ void EndMovie(EncoderState& s, Presentation& view);
 enum class TickStatus {
   Ok,
   CannotWriteFile,  // a record write failed: the file ends on its last whole record
+  MovieFull,        // the next record would take the movie past what readers take
   InputEnded,       // the source has no more pictures
   CannotGrab,       // the source failed
 };
 
 // One timer tick; compressionLevel is the position of the Cth bar (0..128).
 TickStatus FrameTick(EncoderState& s, int32_t compressionLevel, FrameSource& source,
-                      Presentation& view);
+                     Presentation& view);
 
 // The Bright or Contr bar moved: both settings follow both positions (0..1024).
 void BrightChange(EncoderState& s, int32_t brightPosition, int32_t contrPosition);
 
-// "N frames, K kbytes" into out.
-constexpr int kStatusTextSize = 48;
+// "N frames, K kbytes" into out: recorded ticks, and kilobytes of the frame
+// records made, with the first half of a pair under way.
+constexpr int kStatusTextSize = 64;  // two 19-digit counts and the words
 void FormatStatusText(const EncoderState& s, char (&out)[kStatusTextSize]);
 
 }  // namespace brisklet

@@ -44,8 +44,8 @@ struct Rect {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-// About 284 KB: four planes of 34.8 KB, the 100 KB grab, the 25 KB preview, and 20 KB of
-// histogram, tables and bitmaps.
+// About 288 KB: four planes of 34.8 KB, the 100 KB grab, the 25 KB preview, 20 KB of
+// histogram, tables and bitmaps, and the writer's 3.8 KB half record.
 // clang-format off
 struct EncoderState {
   MovieParams Params;                         // fixed from BeginMovie to the next
@@ -65,12 +65,13 @@ struct EncoderState {
   uint8_t Subframe[4][kSubframeBufferSize];   // the pair's four bitmaps
   uint8_t PreviewImage[kPreviewImageSize];    // dithered picture: W by H, three equal bytes a pixel
   int32_t Phase = 0;                          // 0 at the first tick of a pair, 1 at the second
-  int32_t PairCount = 0;                      // pairs since New or Record; 1: the whole picture
-  int32_t TickCount = 0;                      // ticks since the program started, never reset
-  int32_t RecordedTickCount = 0;              // ticks that saw recording requested, since New
+  int64_t PairCount = 0;                      // pairs since New or Record; 1: the whole picture
+  int64_t TickCount = 0;                      // ticks since the program started, never reset
+  int64_t RecordedTickCount = 0;              // ticks that saw recording requested, since New
+  int64_t FileTickCount = 0;                  // RecordedTickCount when the file last took a record
   bool RecordRequested = false;               // Record pressed and not yet Pause or Stop
   bool RecordLatched = false;                 // RecordRequested as taken at the pair's first tick
-  MovieWriter Writer;                         // the movie file and its byte count
+  MovieWriter Writer;                         // the movie file, its counts and the record under way
 };
 // clang-format on
 static_assert(sizeof(EncoderState) > 280000 && sizeof(EncoderState) < 290000,

@@ -10,8 +10,10 @@ void BeginMovie(EncoderState& s, const MovieParams& params) {
   s.Phase = 1;  // the first tick toggles it to 0, the start of a pair
   s.PairCount = 0;
   s.RecordedTickCount = 0;
+  s.FileTickCount = 0;
   s.Writer.BytesWritten = 0;
-  s.Writer.RecordStart = 0;
+  s.Writer.RecordCount = 0;
+  s.Writer.PendingBytes = 0;
   // Without this, the last errors of an earlier Floyd-Steinberg movie would
   // stay added to every pixel of a "None" or "Ordered" one.
   std::memset(s.ShownPlane, 0, sizeof s.ShownPlane);
@@ -28,7 +30,8 @@ void PauseRecording(EncoderState& s) { s.RecordRequested = false; }
 
 void EndMovie(EncoderState& s, Presentation& view) {
   s.RecordRequested = false;
-  // A pair stopped after its first tick would leave half a record.
+  // A pair stopped after its first tick has its half record in the writer:
+  // dropped, so that the file ends on a whole record.
   CutUnfinishedRecord(s.Writer);
   char text[kStatusTextSize];
   FormatStatusText(s, text);

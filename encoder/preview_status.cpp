@@ -6,8 +6,9 @@
 namespace brisklet {
 
 void FormatStatusText(const EncoderState& s, char (&out)[kStatusTextSize]) {
-  std::snprintf(out, sizeof out, "%i frames, %i kbytes", s.RecordedTickCount,
-                s.Writer.BytesWritten >> 10);
+  std::snprintf(out, sizeof out, "%lld frames, %lld kbytes",
+                static_cast<long long>(s.RecordedTickCount),
+                static_cast<long long>(RecordBytesMade(s.Writer) >> 10));
 }
 
 }  // namespace brisklet

@@ -23,8 +23,10 @@
 //   pixel in bit 7, a set bit a dark pixel. Subframes 1 and 2 come from the
 //   pair's first grab, 3 and 4 from its second.
 //
-// The first record carries the whole picture. A killed recording may leave
-// the last record cut after subframe 2 (4 + 2n bytes).
+// The first record carries the whole picture. The writer hands each record to
+// the system in one write, so a killed recording leaves at most its last
+// record cut. Readers also take a last record that ends after subframe 2
+// (4 + 2n bytes): a recording stopped inside a pair.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +38,33 @@ constexpr int kRectPrefixSize = 4;
 constexpr uint8_t kMovieSignature[3] = {'B', 'R', 'K'};
 constexpr int kFrameDelayCode = 18;
 
+// The largest record: the whole 96 by 80 picture, 4 + 4 * 12 * 80 bytes.
+constexpr int kMaxRecordSize = kRectPrefixSize + 4 * (96 / 8) * 80;
+
+// What a movie may hold, header included; readers refuse a file past either
+// cap, so the writer stops before it. 4 GiB holds 39 hours of whole 96 by 80
+// pictures at one record per 126 ms.
+constexpr int64_t kMaxMovieFileSize = int64_t{1} << 32;
+// 2^21 records play for 73 hours. The cap keeps the reader's record views of a
+// file of tiny records (12 bytes each) from outgrowing the file many times over.
+constexpr int64_t kMaxMovieRecords = int64_t{1} << 21;
+
+// The largest MultiMediaCard that SL45i owners report the phone reading:
+// 128 MB, as the card is labelled (forum.gsmhosting.com, "128 MB & 64 MB MMCs
+// destroyed after writing eeprom", 2004: an SL45i used with both sizes; in
+// forums.anandtech.com, "MMC+SL45 Problems driving me insane!!", 2003, a
+// 128 MB card of one make is not recognised by an SL45, whose 64 MB cards
+// work). The card's file system takes a little of it, so a movie larger than
+// this cannot go onto the phone at all.
+constexpr int64_t kMemoryCardSize = int64_t{128} * 1000 * 1000;
+
 // How long one tick lasts, and one record (a pair of ticks), for a frame delay code.
 constexpr int TickMilliseconds(int frameDelayCode) { return frameDelayCode * 7 / 2; }
-constexpr int RecordMilliseconds(int frameDelayCode) { return 2 * TickMilliseconds(frameDelayCode); }
-static_assert(TickMilliseconds(kFrameDelayCode) == 63 && RecordMilliseconds(kFrameDelayCode) == 126);
+constexpr int RecordMilliseconds(int frameDelayCode) {
+  return 2 * TickMilliseconds(frameDelayCode);
+}
+static_assert(TickMilliseconds(kFrameDelayCode) == 63 &&
+              RecordMilliseconds(kFrameDelayCode) == 126);
 
 // The 16 header bytes of a movie of width by height pixels.
 void BuildMovieHeader(int width, int height, int frameDelayCode, uint8_t (&out)[kMovieHeaderSize]);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "moviefile/movie_format.h"
+
 namespace brisklet {
 
 enum class ReadError {
@@ -38,11 +40,8 @@ enum class ReadError {
 };
 const char* to_string(ReadError error);
 
-// 4 GiB holds 39 hours of whole 96 by 80 pictures at one record per 126 ms.
-constexpr int64_t kMaxMovieFileSize = int64_t{1} << 32;
-// 2^21 records play for 73 hours. The cap keeps the record views of a file of
-// tiny records (12 bytes each) from outgrowing the file many times over.
-constexpr int64_t kMaxMovieRecords = int64_t{1} << 21;
+// The caps, kMaxMovieFileSize and kMaxMovieRecords, are the format's own
+// (movie_format.h): the writer stops at them too.
 
 struct MovieHeaderInfo {
   int Width = 0;           // movie pixels

@@ -233,8 +233,8 @@ bool TForm1::StartMovie(const QString& path) {
   const brisklet::MovieParams params = PropForm->ChosenMovieParams();
   status = brisklet::WriteMovieHeader(Encoder->Writer, params.W, params.H, params.FrameDelayCode);
   if (status != brisklet::MovieStatus::Ok) {
-    // A file without its header is no movie: give it up before anything starts.
-    brisklet::CloseMovieFile(Encoder->Writer);
+    // A file without its header is no movie: remove it before anything starts.
+    brisklet::DiscardMovieFile(Encoder->Writer, QFile::encodeName(path).constData());
     ShowError(brisklet::to_string(status));
     return false;
   }
@@ -288,10 +288,12 @@ void TForm1::BrightChange() { brisklet::BrightChange(*Encoder, Bright->value(), 
 
 void TForm1::Timer1Timer() {
   const brisklet::TickStatus status = brisklet::FrameTick(*Encoder, Cth->value(), *Source, *this);
-  if (status == brisklet::TickStatus::CannotWriteFile) {
+  if (status == brisklet::TickStatus::CannotWriteFile ||
+      status == brisklet::TickStatus::MovieFull) {
     // The file keeps its whole records; the movie cannot go on without its file.
+    const brisklet::MovieStatus fault = Encoder->Writer.Fault;
     StopBtnClick();
-    ShowError(brisklet::to_string(brisklet::MovieStatus::CannotWriteFile));
+    ShowError(brisklet::to_string(fault));
   }
 }
 

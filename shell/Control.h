@@ -72,7 +72,7 @@ class TForm1 : public QWidget, public brisklet::Presentation {
   void ShowError(const char* message);
   bool StartMovie(const QString& path);
 
-  // Allocated once: the state is about 284 KB and lives from start to exit.
+  // Allocated once: the state is too big for the stack and lives from start to exit.
   std::unique_ptr<brisklet::EncoderState> Encoder;
   std::unique_ptr<brisklet::FrameSource> Source;
   QImage PvCanvas;  // what Pv shows inside its border: white, the picture, the outline

@@ -84,7 +84,7 @@ BENCHMARK(BM_GrabOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 // Records on the program's own 63 ms timer for the given time.
 int MeasureTickRate(int seconds) {
   StartRecording();
-  const int first = Form1->State().TickCount;
+  const int64_t first = Form1->State().TickCount;
   std::vector<qint64> gaps;
   QElapsedTimer clock;
   clock.start();
@@ -96,7 +96,7 @@ int MeasureTickRate(int seconds) {
   });
   QTimer::singleShot(seconds * 1000, qApp, [] { QApplication::exit(0); });
   QApplication::exec();
-  const int ticks = Form1->State().TickCount - first;
+  const int ticks = static_cast<int>(Form1->State().TickCount - first);
   Form1->StopBtnClick();
   std::remove(MoviePath().c_str());
   const double expected = seconds * 1000.0 / 63.0;

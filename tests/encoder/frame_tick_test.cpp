@@ -1,8 +1,10 @@
 // Whole ticks: what reaches the movie file, and when.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -10,12 +12,15 @@
 #include <vector>
 
 #include "encoder_fixture.h"
+#include "tests/file_faults.h"
 
 namespace brisklet {
 namespace {
 
+using test::FileSizeLimit;
 using test::PictureSource;
 using test::StatusRecorder;
+using test::WriteCalls;
 
 class TempFile {
  public:
@@ -143,7 +148,7 @@ TEST_P(RecordingLatchTest, RecordsFollowTheLatchOfEachPair) {
   m.Stop();
   EXPECT_EQ(RecordWidths(m.file.Bytes()), c.recordWidths);
   EXPECT_EQ(m.s->RecordedTickCount, c.recordedTicks);
-  EXPECT_EQ(m.s->Writer.BytesWritten + 16, int32_t(m.file.Bytes().size()));
+  EXPECT_EQ(m.s->Writer.BytesWritten + 16, int64_t(m.file.Bytes().size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,6 +161,94 @@ INSTANTIATE_TEST_SUITE_P(
         LatchCase{"RttttPttRtttt", {40, 8, 40, 8}, 8},  // every Record sends the whole picture
         LatchCase{"Rttttt", {40, 8}, 5}),               // Stop inside a pair cuts the half record
     [](const ::testing::TestParamInfo<LatchCase>& p) { return std::string(p.param.script); });
+
+// Whether bytes are a header and whole records, back to back.
+bool EndsOnWholeRecord(const std::vector<uint8_t>& bytes) {
+  size_t at = 16;
+  while (at + 4 <= bytes.size()) at += 4 + 4 * size_t(bytes[at + 2] / 8 * bytes[at + 3]);
+  return bytes.size() >= 16 && at == bytes.size();
+}
+
+PictureSource Moving() {
+  return PictureSource([](int t, int x, int y, uint8_t bgr[3]) {
+    bgr[0] = bgr[1] = bgr[2] = uint8_t(x * 5 + y * 3 + t * 17);
+  });
+}
+
+// A kill can land between any two system calls: with one write a record,
+// the file ends on a whole record after every tick, and a kill inside the
+// write cuts at most that one record.
+TEST(FrameTick, EachRecordGoesToTheFileWholeInOneWrite) {
+  if (WriteCalls() < 0) GTEST_SKIP() << "the kernel keeps no count of write calls";
+  auto moving = Moving();
+  Movie m({40, 40, 1, kDitherFloydSteinberg, 18}, moving);
+  // A pair not recorded first: the sanitizers' runtime writes at its first use.
+  m.Run("tt", 2);
+  const char* script = "RttttPttttRttttt";  // ends inside a pair
+  int tick = 0;
+  for (const char* c = script; *c; ++c) {
+    if (*c == 'R') StartRecording(*m.s);
+    if (*c == 'P') PauseRecording(*m.s);
+    if (*c != 't') continue;
+    SCOPED_TRACE(::testing::Message() << "tick " << ++tick);
+    const bool secondOfRecordedPair = m.s->Phase == 0 && m.s->RecordLatched;
+    const int64_t before = WriteCalls();
+    ASSERT_EQ(m.Tick(2), TickStatus::Ok);
+    EXPECT_EQ(WriteCalls() - before, secondOfRecordedPair ? 1 : 0);
+    const std::vector<uint8_t> bytes = m.file.Bytes();
+    EXPECT_TRUE(EndsOnWholeRecord(bytes));
+    EXPECT_EQ(int64_t(bytes.size()), 16 + m.s->Writer.BytesWritten);
+  }
+  EXPECT_EQ(m.s->Writer.RecordCount, 4);
+  EXPECT_EQ(m.s->Writer.PendingBytes, 4 + 2 * 200) << "the last pair's first half";
+  m.Stop();
+  EXPECT_EQ(m.s->Writer.PendingBytes, 0);
+  EXPECT_TRUE(EndsOnWholeRecord(m.file.Bytes()));
+}
+
+// SIGKILL cannot be caught: the file is what the writes so far left.
+TEST(FrameTick, KilledInsideAPairLeavesWholeRecords) {
+  TempFile file;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto s = std::make_unique<EncoderState>();
+    auto gray = PictureSource::Gray(128);
+    NoPresentation view;
+    if (CreateMovieFile(s->Writer, file.path.c_str()) != MovieStatus::Ok ||
+        WriteMovieHeader(s->Writer, 40, 40, 18) != MovieStatus::Ok) {
+      _exit(1);
+    }
+    BeginMovie(*s, {40, 40, 1, kDitherNone, 18});
+    StartRecording(*s);
+    for (int k = 0; k < 3; ++k) FrameTick(*s, 0, gray, view);  // a pair and a half
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(file.Bytes().size(), 16u + 804u);
+}
+
+// At the reader's record cap the movie stops with its file whole, and the
+// status counts what it holds.
+TEST(FrameTick, MovieStopsAtTheRecordCap) {
+  auto gray = PictureSource::Gray(128);
+  Movie m({40, 40, 1, kDitherNone, 18}, gray);
+  m.s->Writer.RecordCount = kMaxMovieRecords - 1;  // as after 73 hours
+  StartRecording(*m.s);
+  std::vector<TickStatus> results;
+  for (int k = 0; k < 4; ++k) results.push_back(m.Tick());
+  const std::vector<TickStatus> want = {TickStatus::Ok, TickStatus::Ok, TickStatus::MovieFull,
+                                        TickStatus::MovieFull};
+  EXPECT_EQ(results, want);
+  EXPECT_EQ(m.s->Writer.RecordCount, kMaxMovieRecords);
+  EXPECT_EQ(m.s->Writer.Fault, MovieStatus::MovieFull);
+  m.Stop();
+  EXPECT_EQ(m.file.Bytes().size(), 16u + 804u);
+  EXPECT_EQ(m.view.last, "2 frames, 0 kbytes");
+}
 
 TEST(FrameTick, StatusComesEverySixteenthTickSinceProgramStart) {
   auto gray = PictureSource::Gray(200);
@@ -173,16 +266,27 @@ TEST(FrameTick, StatusComesEverySixteenthTickSinceProgramStart) {
   EXPECT_EQ(view.last, "0 frames, 0 kbytes");
 }
 
-TEST(FormatStatusText, KilobytesRoundDown) {
+TEST(FormatStatusText, KilobytesRoundDownAndCountsPassTwoGigabytes) {
+  const struct {
+    int64_t frames, bytes;
+    int32_t pending;  // the first half of a pair under way
+    const char* want;
+  } cases[] = {
+      {37, 1023, 0, "37 frames, 0 kbytes"},
+      {37, 1024, 0, "37 frames, 1 kbytes"},
+      {37, 2047, 0, "37 frames, 1 kbytes"},
+      {37, 1000, 24, "37 frames, 1 kbytes"},
+      {4294967295, int64_t{1} << 31, 0, "4294967295 frames, 2097152 kbytes"},
+      {INT64_MAX, INT64_MAX - 1000, 1000, "9223372036854775807 frames, 9007199254740991 kbytes"},
+  };
   auto s = std::make_unique<EncoderState>();
   char text[kStatusTextSize];
-  const std::pair<int32_t, const char*> cases[] = {
-      {1023, "37 frames, 0 kbytes"}, {1024, "37 frames, 1 kbytes"}, {2047, "37 frames, 1 kbytes"}};
-  s->RecordedTickCount = 37;
-  for (auto [bytes, want] : cases) {
-    s->Writer.BytesWritten = bytes;
+  for (const auto& c : cases) {
+    s->RecordedTickCount = c.frames;
+    s->Writer.BytesWritten = c.bytes;
+    s->Writer.PendingBytes = c.pending;
     FormatStatusText(*s, text);
-    EXPECT_STREQ(text, want);
+    EXPECT_STREQ(text, c.want);
   }
 }
 
@@ -208,26 +312,6 @@ TEST(FrameTick, SecondMovieStartsClean) {
   EXPECT_EQ(std::memcmp(first->Subframe, fresh->Subframe, sizeof first->Subframe), 0);
 }
 
-// Writes beyond a file size limit fail part way, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_);
-  }
-
- private:
-  rlimit saved_;
-  void (*old_)(int);
-};
-
 TEST(FrameTick, FailedWriteCutsBackToTheLastWholeRecord) {
   auto gray = PictureSource::Gray(128);
   Movie m({40, 40, 1, kDitherNone, 18}, gray);
@@ -247,10 +331,12 @@ TEST(FrameTick, FailedWriteCutsBackToTheLastWholeRecord) {
                                         TickStatus::CannotWriteFile};
   EXPECT_EQ(results, want);
   EXPECT_EQ(m.s->Writer.BytesWritten, 804);
+  EXPECT_EQ(m.s->Writer.LastError, EFBIG);
   EXPECT_EQ(m.file.Bytes().size(), 16u + 804u);
   m.Stop();
   EXPECT_EQ(m.file.Bytes().size(), 16u + 804u);
-  EXPECT_EQ(m.view.last, "6 frames, 0 kbytes");
+  // The status agrees with the file: its one record holds two ticks.
+  EXPECT_EQ(m.view.last, "2 frames, 0 kbytes");
 }
 
 TEST(FrameTick, DeviceThatRefusesEveryWrite) {
@@ -264,8 +350,12 @@ TEST(FrameTick, DeviceThatRefusesEveryWrite) {
   NoPresentation view;
   BeginMovie(*s, {40, 40, 1, kDitherNone, 18});
   StartRecording(*s);
+  EXPECT_EQ(FrameTick(*s, 0, gray, view), TickStatus::Ok) << "the first half waits in the writer";
   EXPECT_EQ(FrameTick(*s, 0, gray, view), TickStatus::CannotWriteFile);
   EXPECT_EQ(s->Writer.BytesWritten, 0);
+  EXPECT_EQ(s->Writer.LastError, ENOSPC);
+  EXPECT_EQ(FrameTick(*s, 0, gray, view), TickStatus::CannotWriteFile);
+  EXPECT_EQ(s->RecordedTickCount, 0) << "frames that no file takes are not counted";
   EndMovie(*s, view);
   EXPECT_EQ(s->Writer.Handle, -1);
 }
@@ -301,7 +391,7 @@ TEST(FrameTick, GrabWithoutPictureEndsTheTickBeforeAnythingIsCounted) {
     Movie m({40, 40, 1, kDitherNone, 18}, source);
     StartRecording(*m.s);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(m.Tick(), TickStatus::Ok);
-    const int32_t ticks = m.s->TickCount, bytes = m.s->Writer.BytesWritten;
+    const int64_t ticks = m.s->TickCount, bytes = m.s->Writer.BytesWritten;
     EXPECT_EQ(m.Tick(), c.want);
     EXPECT_EQ(m.s->TickCount, ticks);
     EXPECT_EQ(m.s->Writer.BytesWritten, bytes);

@@ -375,6 +375,7 @@ TEST_F(MainWindowTest, HeaderThatCannotBeWrittenStartsNoMovie) {
   EXPECT_FALSE(Form1->Timer1->isActive());
   EXPECT_FALSE(FrameForm->isVisible());
   EXPECT_EQ(Form1->State().Writer.Handle, -1);
+  EXPECT_FALSE(QFileInfo::exists(path)) << "a movie without its header is removed";
 }
 
 TEST_F(MainWindowTest, FailedWriteWhileRecordingStopsAndSaysSo) {
@@ -410,6 +411,13 @@ TEST_F(MainWindowTest, FailedWriteWhileRecordingStopsAndSaysSo) {
   }
   EXPECT_EQ(at, bytes.size());
   EXPECT_GE(records, 1);
+  // The status line counts what the file keeps: two ticks a record, and one
+  // more when Record came between the two ticks of a pair.
+  const QStringList words = Form1->Info->text().split(' ');
+  ASSERT_EQ(words.size(), 4) << Form1->Info->text().toStdString();
+  const int frames = words[0].toInt();
+  EXPECT_TRUE(frames == 2 * records || frames == 2 * records + 1) << frames << " frames";
+  EXPECT_EQ(words[2].toLongLong(), (bytes.size() - 16) >> 10);
 }
 
 TEST_F(MainWindowTest, ExposureFollowsTheBarsOnlyWhenTheyMove) {

@@ -100,7 +100,7 @@ TEST(FrameWindowOnTop, ComesBackAboveAnotherWindowAtTheNextTick) {
   const auto other = static_cast<xcb_window_t>(cover.winId());
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return StackingIndex(c, other) > StackingIndex(c, frame); }, 5000));
-  const int ticks = Form1->State().TickCount;
+  const int64_t ticks = Form1->State().TickCount;
   ASSERT_TRUE(QTest::qWaitFor([&] { return Form1->State().TickCount > ticks; }, 5000));
   EXPECT_GT(StackingIndex(c, frame), StackingIndex(c, other));
   StopIfRunning();

@@ -90,7 +90,7 @@ SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
   };
   if (std::string problem = OutputProblem(options); !problem.empty()) return fail(problem);
 
-  auto s = std::make_unique<EncoderState>();  // about 284 KB: not for the stack
+  auto s = std::make_unique<EncoderState>();  // too big for the stack
   const MovieParams& p = options.Params;
   const size_t frameBytes = CaptureBytes(p);
   // The first picture is read before the file is made, so that an input with
@@ -105,7 +105,7 @@ SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
                 ": " + (locked ? "another movie is being written to it" : std::strerror(errno)));
   }
   if (WriteMovieHeader(s->Writer, p.W, p.H, p.FrameDelayCode) != MovieStatus::Ok) {
-    CloseMovieFile(s->Writer);
+    DiscardMovieFile(s->Writer, options.Output.c_str());
     return fail(std::string(to_string(MovieStatus::CannotWriteFile)) + " " + options.Output);
   }
 
