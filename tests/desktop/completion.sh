@@ -29,6 +29,8 @@ cases=(
   "|brisklet-mvi check movie.mvi ''"
   "none ordered floyd-steinberg|brisklet-convert --dither ''"
   "floyd-steinberg|brisklet-convert --dither f"
+  "floyd-steinberg|brisklet-convert --dither=f"
+  "crop|brisklet-convert clip.mp4 --fit=c"
   "pad crop stretch|brisklet-convert --fit ''"
   "100 50|brisklet-convert --zoom ''"
   "40 48 56 64 72 80 88 96|brisklet-convert --width ''"

@@ -106,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThumbnailSize,
                                          SizeCase{"256", 256, 160}, SizeCase{"255", 192, 120},
                                          SizeCase{"64", 64, 40}, SizeCase{"127", 64, 40},
                                          SizeCase{"1024", 1024, 640}, SizeCase{"32", 32, 20},
-                                         SizeCase{"63", 63, 39}, SizeCase{"1", 1, 1}));
+                                         SizeCase{"63", 63, 39}, SizeCase{"1", 1, 1}),
+                         [](const auto& c) {
+                           return *c.param.Size ? std::string("Size") + c.param.Size
+                                                : std::string("NoSize");
+                         });
 
 // The shades are the blend of the subframe table: the thumbnail of the
 // standard fixture shows band b in the shade of gray level b.
