@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every file that `cmake --install` puts in place passes the validator made
 # for its kind; a file of a kind with no check here fails, so nothing new
-# goes out unchecked. Run as: validate_install.sh BUILD
-BUILD=$1
+# goes out unchecked. Run as: validate_install.sh BUILD SOURCE
+BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/lib.sh"
 install_prefix
 
@@ -27,7 +27,10 @@ check_file() {
     share/metainfo/*.metainfo.xml)
       out=$(appstreamcli validate --no-net --pedantic "$f" 2>&1) ||
         fail "$rel: appstreamcli validate failed: $out"
-      if grep -q '^[EW]:' <<<"$out"; then fail "$rel: appstreamcli warns: $out"; fi ;;
+      if grep -q '^[EW]:' <<<"$out"; then fail "$rel: appstreamcli warns: $out"; fi
+      # A new version needs its own release entry, newest first.
+      newest=$(xmllint --xpath 'string(//releases/release[1]/@version)' "$f")
+      [ "$newest" = "$version" ] || fail "$rel: the newest release is '$newest', not $version" ;;
     share/mime/packages/*.xml)
       out=$(xmllint --noout --dtdvalid "$scratch/shared-mime-info.dtd" "$f" 2>&1) ||
         fail "$rel: not valid against the shared-mime-info DTD: $out" ;;
@@ -43,13 +46,19 @@ check_file() {
       out=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$f" 2>&1 >/dev/null) ||
         fail "$rel: man cannot render it: $out"
       [ -z "$out" ] || fail "$rel: man warns: $out"
-      MANWIDTH=80 man -l "$f" 2>/dev/null | grep -q '^NAME' || fail "$rel: no NAME section" ;;
+      MANWIDTH=80 man -l "$f" 2>/dev/null | grep -q '^NAME' || fail "$rel: no NAME section"
+      zcat "$f" | grep -q "^\.TH .*\"Brisklet Converter $version\"" ||
+        fail "$rel: not the manual of version $version" ;;
     share/bash-completion/completions/*)
       out=$(bash -n "$f" 2>&1) || fail "$rel: bash cannot read it: $out" ;;
     *)
       fail "$rel: installed, but no check knows its kind" ;;
   esac
 }
+
+# The version the pages must name, from the project's own file.
+version=$(sed -n 's/^project(BriskletConverter VERSION \([0-9.]*\).*/\1/p' "$SOURCE/CMakeLists.txt")
+[ -n "$version" ] || fail "no project version in $SOURCE/CMakeLists.txt"
 
 count=0
 while IFS= read -r -d '' f; do
