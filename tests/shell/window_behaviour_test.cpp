@@ -55,7 +55,7 @@ TEST(PlaceOnScreen, KeepsAWindowThatFitsAndMovesOneThatDoesNotJustEnough) {
   }
 }
 
-// The design has no keyboard shortcuts: no control of the main window takes
+// The program has no keyboard shortcuts: no control of the main window takes
 // the keyboard, so Tab and Space press nothing, in any state of the buttons.
 struct KeyboardCase {
   const char* State;
