@@ -84,8 +84,9 @@ void TFrameForm::closeEvent(QCloseEvent* event) {
 
 void TFrameForm::ShowForMovie() {
   // Shown again, a window would be placed anew by the window manager: asking
-  // for the old place keeps the hole over the video from one movie to the next.
-  if (KeptPlace && !isVisible()) move(*KeptPlace);
+  // for the old place keeps the hole over the video from one movie to the
+  // next. A larger window than last time is moved just enough to fit there.
+  if (KeptPlace && !isVisible()) brisklet::PlaceOnItsScreen(*this, *KeptPlace);
   // Minimised during the last movie, it would open minimised, out of sight.
   brisklet::BringBack(*this);
   show();

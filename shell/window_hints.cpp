@@ -4,10 +4,12 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -85,6 +87,39 @@ class FrameHintWriter : public QObject {
   WindowFrameKind Kind;
 };
 
+// The window manager's frame around the window, in the window's logical
+// pixels: as the window manager states it on the window (it does so before
+// it shows the window), else as Qt knows it.
+QMargins FrameExtents(QWidget& window) {
+  xcb_connection_t* c = X11Connection();
+  if (c && window.windowHandle()) {
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    xcb_get_property_reply_t* extents =
+        atom ? xcb_get_property_reply(
+                   c,
+                   xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), atom->atom,
+                                    XCB_ATOM_CARDINAL, 0, 4),
+                   nullptr)
+             : nullptr;
+    std::free(atom);
+    if (extents && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
+      // Left, right, top, bottom, in the X server's pixels.
+      const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(extents));
+      const qreal ratio = window.devicePixelRatioF();
+      auto logical = [ratio](uint32_t pixels) { return qCeil(pixels / ratio); };
+      const QMargins margins(logical(v[0]), logical(v[2]), logical(v[1]), logical(v[3]));
+      std::free(extents);
+      return margins;
+    }
+    std::free(extents);
+  }
+  const QRect outer = window.frameGeometry(), inner = window.geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
 // Checks the place once more when the window is first up, since only then
 // does the window manager's frame (title bar, borders) count in its size.
 class PlaceChecker : public QObject {
@@ -110,9 +145,15 @@ class PlaceChecker : public QObject {
                Window.windowHandle()->isExposed()) {
       Window.windowHandle()->removeEventFilter(this);
       if (Screen) {
-        const QPoint place = PlaceOnScreen(QRect(Wanted, Window.frameGeometry().size()),
-                                           Screen->availableGeometry());
-        if (place != Window.pos()) Window.move(place);
+        const QMargins frame = FrameExtents(Window);
+        const QPoint place =
+            PlaceOnScreen(QRect(Wanted, Window.size().grownBy(frame)), Screen->availableGeometry());
+        // Where it fits, the window already went where it was asked to. Else
+        // the window itself is placed, so that Qt's own idea of the frame
+        // (which may still be unknown here) does not count.
+        if (place != Wanted) {
+          Window.setGeometry(QRect(place + QPoint(frame.left(), frame.top()), Window.size()));
+        }
       }
       deleteLater();
     }

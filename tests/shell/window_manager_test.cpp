@@ -380,6 +380,26 @@ TEST_F(WindowManagerTest, FrameWindowKeepsItsPlaceFromOneMovieToTheNext) {
   }
 }
 
+// Kept near the screen's corner, a larger frame window for the next movie
+// would run off the screen: it moves just enough to lie wholly on it.
+TEST_F(WindowManagerTest, LargerFrameWindowAtAKeptPlaceStaysOnTheScreen) {
+  ClickNew(Folder.filePath("small.mvi"), {"40", "40", "100%", "None"});
+  WaitUntilPlaced(FrameForm);
+  const QRect screen = FrameForm->screen()->geometry();
+  FrameForm->move(screen.bottomRight() - QPoint(80, 80));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return RootPosition(XWindow(FrameForm)).y() > screen.height() * Ratio() / 2; }, 5000));
+  Click(Form1->StopBtn);
+  ClickNew(Folder.filePath("large.mvi"), {"96", "80", "50%", "None"});
+  WaitUntilPlaced(FrameForm);
+  const QRect native(screen.topLeft() * Ratio(), screen.size() * Ratio());
+  const QRect outer = OuterFrame(XWindow(FrameForm));
+  EXPECT_TRUE(native.contains(outer))
+      << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+  EXPECT_GE(outer.right(), native.right() - 2 * Ratio());  // moved no further than needed
+  EXPECT_GE(outer.bottom(), native.bottom() - 2 * Ratio());
+}
+
 // Without a window manager the frame window has no title bar: the border
 // around the hole is where the user takes it.
 TEST_F(WindowManagerTest, ADragOnTheFrameWindowsBorderMovesIt) {
