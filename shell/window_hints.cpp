@@ -36,6 +36,7 @@ struct MotifHints {
   uint32_t InputMode = 0;
   uint32_t Status = 0;
 };
+static_assert(sizeof(MotifHints) == 5 * 4);
 
 // Neither minimise nor maximise, as function or as title bar button.
 MotifHints HintsFor(WindowFrameKind kind) {

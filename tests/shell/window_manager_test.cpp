@@ -297,11 +297,13 @@ TEST_F(WindowManagerTest, MinimisedPropertiesDialogComesBackAndCanBeAnswered) {
   if (!ManagerRunning()) GTEST_SKIP() << "needs a window manager";
   bool seen = false, busy = false, sawMinimised = false, cameBack = false;
   xcb_window_t transientFor = 0;
+  QPoint centreOff;
   Form1->FileDlgAnswer = [this] { return Folder.filePath("answered.mvi"); };
   WhenModal([&](QWidget* modal) {
     if (modal != PropForm || busy) return false;
     busy = true;
     WaitUntilPlaced(PropForm);
+    centreOff = PropForm->frameGeometry().center() - PropForm->screen()->geometry().center();
     const std::vector<uint32_t> owner = Property32(XWindow(PropForm), "WM_TRANSIENT_FOR");
     if (!owner.empty()) transientFor = owner[0];
     auto connection =
@@ -319,6 +321,9 @@ TEST_F(WindowManagerTest, MinimisedPropertiesDialogComesBackAndCanBeAnswered) {
   Click(Form1->NewBtn);
   ASSERT_TRUE(seen);
   EXPECT_EQ(transientFor, XWindow(Form1));
+  // Centred on the screen, not on the main window, give or take the title
+  // bar that is not known before the dialog's first showing.
+  EXPECT_LE(centreOff.manhattanLength(), 30) << centreOff.x() << "," << centreOff.y();
   EXPECT_TRUE(sawMinimised) << "the window manager did not minimise the dialog";
   EXPECT_TRUE(cameBack);
   EXPECT_TRUE(Form1->MovieRunning());  // the dialog was answered with OK
