@@ -20,6 +20,7 @@
 #include "shell/Prop.h"
 #include "shell/fonts.h"
 #include "shell/frame_source.h"
+#include "shell/window_hints.h"
 
 TForm1* Form1 = nullptr;
 
@@ -72,7 +73,7 @@ QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& pla
   button->setIcon(glyph);
   button->setIconSize(QSize(16, 16));
   button->setToolTip(hint);
-  button->setFocusPolicy(Qt::TabFocus);
+  button->setFocusPolicy(Qt::NoFocus);  // no keyboard shortcuts: Space must not press it
   return button;
 }
 
@@ -123,7 +124,8 @@ TForm1::TForm1()
   palette.setColor(QPalette::Window, kBackground);
   setPalette(palette);
   setAutoFillBackground(true);
-  move(kFirstPlace);
+  brisklet::AskForFrame(*this, brisklet::WindowFrameKind::FixedDialog);
+  brisklet::PlaceOnItsScreen(*this, kFirstPlace);
 
   NewBtn = MakeSpeedButton(this, "NewBtn", {8, 104, 25, 22}, Glyph("new.svg"), "New video");
   RecBtn = MakeSpeedButton(this, "RecBtn", {32, 104, 57, 22},
@@ -241,8 +243,7 @@ bool TForm1::StartMovie(const QString& path) {
   FrameForm->SetMovieSize(params.W, params.H, params.ZoomFactor);
   if (!Source) Source = brisklet::MakeFrameSource(*FrameForm);
   brisklet::BeginMovie(*Encoder, params);
-  FrameForm->show();
-  FrameForm->raise();
+  FrameForm->ShowForMovie();
 
   RecBtn->setEnabled(true);
   StopBtn->setEnabled(true);
@@ -256,6 +257,7 @@ bool TForm1::StartMovie(const QString& path) {
 
 void TForm1::RecBtnClick() {
   brisklet::StartRecording(*Encoder);
+  FrameForm->ShowForMovie();  // the hole must be on the screen for what is written
   PauseBtn->show();
   RecBtn->hide();
   StopBtn->show();
