@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/brisklet-convert/events.h"
-#include "tools/brisklet-convert/input_file.h"
+#include "convert/events.h"
+#include "convert/input_file.h"
 #include "tools/brisklet-convert/options.h"
-#include "tools/brisklet-convert/progress.h"
-#include "tools/brisklet-convert/raw_input.h"
-#include "tools/brisklet-convert/session.h"
-#include "tools/brisklet-convert/video_input.h"
+#include "convert/progress.h"
+#include "convert/raw_input.h"
+#include "convert/session.h"
+#include "convert/video_input.h"
 
 using namespace brisklet;
 

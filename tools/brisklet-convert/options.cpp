@@ -5,8 +5,8 @@
 #include <set>
 #include <string_view>
 
-#include "tools/brisklet-convert/quoted.h"
-#include "tools/brisklet-convert/video_input.h"
+#include "convert/quoted.h"
+#include "convert/video_input.h"
 
 namespace brisklet {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "encoder/encoder_state.h"
-#include "tools/brisklet-convert/video_fit.h"
+#include "convert/video_fit.h"
 
 namespace brisklet {
 

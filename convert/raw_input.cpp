@@ -1,4 +1,4 @@
-#include "tools/brisklet-convert/raw_input.h"
+#include "convert/raw_input.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/brisklet-convert/input_file.h"
+#include "convert/input_file.h"
 
 namespace brisklet {
 

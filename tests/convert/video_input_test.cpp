@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "test_pictures.h"
-#include "tools/brisklet-convert/video_input.h"
+#include "convert/video_input.h"
 
 extern "C" {
 #include <libavutil/log.h>

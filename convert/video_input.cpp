@@ -1,4 +1,4 @@
-#include "tools/brisklet-convert/video_input.h"
+#include "convert/video_input.h"
 
 #include <algorithm>
 #include <cstdio>

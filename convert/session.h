@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/brisklet-convert/events.h"
-#include "tools/brisklet-convert/frame_input.h"
+#include "convert/events.h"
+#include "convert/frame_input.h"
 #include "tools/brisklet-convert/options.h"
 
 namespace brisklet {

@@ -1,7 +1,7 @@
 // The progress line's text: bar, share, ticks, times and speed.
 #include <gtest/gtest.h>
 
-#include "tools/brisklet-convert/progress.h"
+#include "convert/progress.h"
 
 namespace brisklet {
 namespace {

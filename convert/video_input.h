@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/brisklet-convert/frame_input.h"
-#include "tools/brisklet-convert/video_fit.h"
+#include "convert/frame_input.h"
+#include "convert/video_fit.h"
 
 namespace brisklet {
 

@@ -1,4 +1,4 @@
-#include "tools/brisklet-convert/session.h"
+#include "convert/session.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "encoder/encoder.h"
-#include "tools/brisklet-convert/input_file.h"
+#include "convert/input_file.h"
 
 namespace brisklet {
 

@@ -1,4 +1,4 @@
-#include "tools/brisklet-convert/progress.h"
+#include "convert/progress.h"
 
 #include <algorithm>
 #include <cmath>

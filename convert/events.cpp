@@ -1,10 +1,10 @@
-#include "tools/brisklet-convert/events.h"
+#include "convert/events.h"
 
 #include <algorithm>
 #include <charconv>
 #include <sstream>
 
-#include "tools/brisklet-convert/quoted.h"
+#include "convert/quoted.h"
 
 namespace brisklet {
 

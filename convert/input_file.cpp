@@ -1,4 +1,4 @@
-#include "tools/brisklet-convert/input_file.h"
+#include "convert/input_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/brisklet-convert/frame_input.h"
+#include "convert/frame_input.h"
 
 namespace brisklet {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tools/brisklet-convert/video_fit.h"
+#include "convert/video_fit.h"
 
 namespace brisklet {
 namespace {
