@@ -1,29 +1,27 @@
-// Where brisklet-convert takes its pictures from: raw frames or a video file.
+// Where a conversion takes its pictures from: raw frames or a video file. An
+// input is the session's FrameSource: each tick's Grab reads the next picture
+// straight into CaptureBuffer, or says that the input has ended or failed.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "encoder/encoder_state.h"
+
 namespace brisklet {
 
-enum class FrameRead {
-  Frame,  // the buffer holds the next picture
-  End,    // no more pictures
-  Error,  // the input failed; Problem() says why
-};
-
-class FrameInput {
+class FrameInput : public FrameSource {
  public:
-  virtual ~FrameInput() = default;
-  // Fills frameBytes bytes of buffer with the next picture: W*z by H*z
-  // pixels of blue, green, red, rows from the top (the CaptureBuffer layout).
-  virtual FrameRead ReadFrame(uint8_t* buffer, size_t frameBytes) = 0;
-  // One line naming the problem after FrameRead::Error, or a remark worth
-  // printing at the end (frames skipped, bytes left over); empty if none.
+  // Waits until the first picture can be had and tells whether there is one;
+  // false, with Problem() saying why, for an input without pictures or one
+  // that cannot be read. The session asks before it makes the movie file, so
+  // that such an input leaves no movie behind.
+  virtual bool Probe() = 0;
+  // One line naming the problem after GrabResult::Failed or a false Probe, or
+  // a remark worth printing at the end (frames skipped); empty if none.
   virtual std::string Problem() const = 0;
-  // How many frames the input will give, or -1 if it cannot tell.
-  virtual int64_t ExpectedFrames() const { return -1; }
+  // How many ticks the input will give, or -1 if it cannot tell.
+  virtual int64_t ExpectedTicks() const { return -1; }
 };
 
 }  // namespace brisklet

@@ -7,148 +7,184 @@
 #include <memory>
 
 #include "encoder/encoder.h"
-#include "convert/input_file.h"
+#include "util/same_file.h"
 
 namespace brisklet {
 
 namespace {
 
-// The pictures are read into CaptureBuffer before each tick, so the grab itself has nothing to do.
-class PrefilledSource final : public FrameSource {
- public:
-  GrabResult Grab(const MovieParams&, uint8_t*) override { return GrabResult::Picture; }
-};
-
+// Passes the preview and the status on, and keeps the last status for the result.
 class StatusKeeper final : public Presentation {
  public:
-  void DrawPreview(const EncoderState&) override {}
-  void ShowStatus(const char* text) override { last = text; }
+  explicit StatusKeeper(Presentation& view) : view_(view) {}
+  void DrawPreview(const EncoderState& s) override { view_.DrawPreview(s); }
+  void ShowStatus(const char* text) override {
+    last = text;
+    view_.ShowStatus(text);
+  }
   std::string last;
+
+ private:
+  Presentation& view_;
 };
 
 // What the main window's buttons and bars would hold during the session.
 struct Controls {
   int32_t Bright = 512, Contr = 512, Cth = 0;
   bool Recording = false;
-  bool Stopped = false;
 };
 
-// A Record or Pause that the window would not offer (the button is hidden) does nothing.
-void ApplyEvent(const SessionEvent& e, EncoderState& s, Controls& c) {
+// An events file presses and moves through the same control as the window.
+void Script(const SessionEvent& e, SessionControl& control) {
   switch (e.Action) {
     case EventAction::Record:
-      if (!c.Recording) StartRecording(s);
-      c.Recording = true;
+      control.Record();
       break;
     case EventAction::Pause:
-      if (c.Recording) PauseRecording(s);
-      c.Recording = false;
+      control.Pause();
       break;
     case EventAction::Stop:
-      c.Stopped = true;
+      control.Stop();
       break;
     case EventAction::Bright:
-      c.Bright = e.Value;
-      BrightChange(s, c.Bright, c.Contr);
+      control.MoveBright(e.Value);
       break;
     case EventAction::Contr:
-      c.Contr = e.Value;
-      BrightChange(s, c.Bright, c.Contr);
+      control.MoveContr(e.Value);
       break;
     case EventAction::Cth:
-      c.Cth = e.Value;
+      control.MoveCth(e.Value);
       break;
   }
 }
 
-// Why OUTPUT cannot be made, or empty: nothing that is already there is lost
-// without -y, no input is overwritten by the movie, and the movie goes to a
-// file, where a failed write can be cut back to its last whole record.
-std::string OutputProblem(const ConvertOptions& options) {
-  const std::string& out = options.Output;
+// Applies what the control took in, in order. A Record or Pause that the
+// window would not offer (its button is hidden) does nothing. Returns false
+// once Stop is pressed.
+bool Apply(const SessionControl::Changes& changes, EncoderState& s, Controls& c) {
+  if (changes.Stop) return false;
+  for (const SessionControl::Press press : changes.Presses) {
+    if (press == SessionControl::Press::Record && !c.Recording) StartRecording(s);
+    if (press == SessionControl::Press::Pause && c.Recording) PauseRecording(s);
+    c.Recording = press == SessionControl::Press::Record;
+  }
+  if (changes.BrightMoved) c.Bright = changes.Bright;
+  if (changes.ContrMoved) c.Contr = changes.Contr;
+  if (changes.BrightMoved || changes.ContrMoved) BrightChange(s, c.Bright, c.Contr);
+  if (changes.CthMoved) c.Cth = changes.Cth;
+  return true;
+}
+
+// Why the output cannot be made, or empty: nothing that is already there is
+// lost without Overwrite, no input is overwritten by the movie, and the movie
+// goes to a file, where a failed write can be cut back to its last whole record.
+std::string OutputProblem(const ConvertSettings& settings) {
+  const std::string& out = settings.Output;
   struct stat existing;
   if (::stat(out.c_str(), &existing) != 0) return {};
   if (S_ISDIR(existing.st_mode)) return "cannot write the movie to " + out + ": it is a folder";
   if (S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode))
     return "cannot write the movie to " + out + ": it is a pipe, not a file";
-  if (SameFile(out, options.Input)) return out + " is the input; the movie needs a file of its own";
-  if (!options.EventsFile.empty() && SameFile(out, options.EventsFile))
+  if (SameFile(out, settings.Input))
+    return out + " is the input; the movie needs a file of its own";
+  if (!settings.EventsFile.empty() && SameFile(out, settings.EventsFile))
     return out + " is the events file; the movie needs a file of its own";
-  if (!options.Overwrite) return out + " exists; -y overwrites it";
+  if (!settings.Overwrite) return out + " exists; -y overwrites it";
   return {};
 }
 
 }  // namespace
 
-SessionResult RunSession(const ConvertOptions& options, FrameInput& input,
-                         const std::vector<SessionEvent>& events, const TickObserver& observer) {
+SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
+                         SessionControl& control, Presentation& view,
+                         const ProgressCallback& progress) {
   SessionResult result;
-  auto fail = [&](std::string problem) {
-    result.Ok = false;
+  auto fail = [&](SessionFault fault, std::string problem) {
+    result.Fault = fault;
     result.Problem = std::move(problem);
     return result;
   };
-  if (std::string problem = OutputProblem(options); !problem.empty()) return fail(problem);
+  if (std::string problem = OutputProblem(settings); !problem.empty())
+    return fail(SessionFault::OutputRefused, problem);
+  // Before the file is made, so that an input with nothing in it, or one
+  // that cannot be read, leaves no movie behind.
+  if (!input.Probe()) return fail(SessionFault::InputFailed, input.Problem());
 
-  auto s = std::make_unique<EncoderState>();  // about 700 KB: not for the stack
-  const MovieParams& p = options.Params;
-  const size_t frameBytes = CaptureBytes(p);
-  // The first picture is read before the file is made, so that an input with
-  // nothing in it, or one that cannot be read, leaves no movie behind.
-  const FrameRead first = input.ReadFrame(s->CaptureBuffer, frameBytes);
-  if (first == FrameRead::Error) return fail(input.Problem());
-  if (first == FrameRead::End) return fail("the input holds no pictures");
-
-  if (CreateMovieFile(s->Writer, options.Output.c_str()) != MovieStatus::Ok) {
+  auto s = std::make_unique<EncoderState>();  // too big for the stack
+  const MovieParams& p = settings.Params;
+  if (CreateMovieFile(s->Writer, settings.Output.c_str()) != MovieStatus::Ok) {
     const bool locked = errno == EWOULDBLOCK;
-    return fail(std::string(to_string(MovieStatus::CannotCreateFile)) + " " + options.Output +
-                ": " + (locked ? "another movie is being written to it" : std::strerror(errno)));
+    return fail(SessionFault::CannotCreateFile,
+                std::string(to_string(MovieStatus::CannotCreateFile)) + " " + settings.Output +
+                    ": " +
+                    (locked ? "another movie is being written to it" : std::strerror(errno)));
   }
   if (WriteMovieHeader(s->Writer, p.W, p.H, p.FrameDelayCode) != MovieStatus::Ok) {
     CloseMovieFile(s->Writer);
-    return fail(std::string(to_string(MovieStatus::CannotWriteFile)) + " " + options.Output);
+    return fail(SessionFault::CannotWriteFile,
+                std::string(to_string(MovieStatus::CannotWriteFile)) + " " + settings.Output);
   }
 
   Controls controls;
-  controls.Cth = options.Compression;
-  if (options.Brightness || options.Contrast) {
-    controls.Bright = options.Brightness.value_or(512);
-    controls.Contr = options.Contrast.value_or(512);
+  controls.Cth = settings.Compression;
+  if (settings.Brightness || settings.Contrast) {
+    controls.Bright = settings.Brightness.value_or(512);
+    controls.Contr = settings.Contrast.value_or(512);
     BrightChange(*s, controls.Bright, controls.Contr);
   }
   BeginMovie(*s, p);
-  if (!options.Paused) {
+  if (!settings.Paused) {
     StartRecording(*s);
     controls.Recording = true;
   }
 
-  PrefilledSource source;
-  StatusKeeper view;
-  auto next = events.begin();
+  StatusKeeper keeper(view);
+  SessionControl::Changes changes;
+  SessionProgress report;
+  report.ExpectedTicks = input.ExpectedTicks();
+  auto next = settings.Events.begin();
   for (int64_t tick = 0;; ++tick) {
-    for (; next != events.end() && next->Tick == tick && !controls.Stopped; ++next)
-      ApplyEvent(*next, *s, controls);
-    if (controls.Stopped) break;
-    const FrameRead read = tick == 0 ? first : input.ReadFrame(s->CaptureBuffer, frameBytes);
-    if (read == FrameRead::End) break;
-    if (read == FrameRead::Error) {
-      result.Ok = false;
+    for (; next != settings.Events.end() && next->Tick == tick; ++next) Script(*next, control);
+    control.Take(changes);
+    if (!Apply(changes, *s, controls)) {
+      result.Stopped = true;
+      break;
+    }
+    // Paused, the window's conversion waits once its pair is whole: a pair
+    // already latched is still written whole, then nothing is read or written.
+    while (!controls.Recording && control.WaitsWhilePaused() && s->Phase == 1) {
+      control.WaitForRecordOrStop();
+      control.Take(changes);
+      if (!Apply(changes, *s, controls)) break;
+    }
+    if (changes.Stop) {
+      result.Stopped = true;
+      break;
+    }
+    const TickStatus status = FrameTick(*s, controls.Cth, input, keeper);
+    if (status == TickStatus::InputEnded) break;
+    if (status == TickStatus::CannotGrab) {
+      result.Fault = SessionFault::InputFailed;
       result.Problem = input.Problem();
       break;
     }
-    if (FrameTick(*s, controls.Cth, source, view) != TickStatus::Ok) {
-      result.Ok = false;
-      result.Problem = std::string(to_string(MovieStatus::CannotWriteFile)) + " " + options.Output +
-                       "; it keeps the records before the failure";
-      ++result.Ticks;
+    ++result.Ticks;
+    if (status == TickStatus::CannotWriteFile) {
+      result.Fault = SessionFault::CannotWriteFile;
+      result.Problem = std::string(to_string(MovieStatus::CannotWriteFile)) + " " +
+                       settings.Output + "; it keeps the records before the failure";
       break;
     }
-    ++result.Ticks;
-    if (observer) observer(result.Ticks);
+    if (progress) {
+      report.Ticks = result.Ticks;
+      report.Frames = s->RecordedTickCount;
+      report.BytesWritten = s->Writer.BytesWritten;
+      progress(report);
+    }
   }
-  if (result.Ok) result.Problem = input.Problem();  // a remark such as skipped packets
-  EndMovie(*s, view);  // Stop: the unfinished pair is cut, the status shown, the file closed
-  result.Status = view.last;
+  if (result.Ok()) result.Problem = input.Problem();  // a remark such as skipped packets
+  EndMovie(*s, keeper);  // Stop: the unfinished pair is cut, the status shown, the file closed
+  result.Status = keeper.last;
   return result;
 }
 
