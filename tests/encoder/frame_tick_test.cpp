@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encoder_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace brisklet {
 namespace {
@@ -202,25 +203,7 @@ TEST(FrameTick, SecondMovieStartsClean) {
   EXPECT_EQ(std::memcmp(first->Subframe, fresh->Subframe, sizeof first->Subframe), 0);
 }
 
-// Writes beyond a file size limit fail part way, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_);
-  }
-
- private:
-  rlimit saved_;
-  void (*old_)(int);
-};
+using test::FileSizeLimit;
 
 TEST(FrameTick, FailedWriteCutsBackToTheLastWholeRecord) {
   auto gray = PictureSource::Gray(128);

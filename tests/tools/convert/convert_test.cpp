@@ -83,7 +83,6 @@ TEST_F(ConvertTest, StandardInputAndPaused) {
   EXPECT_EQ(r.err, "0 frames, 0 kbytes\n");
 }
 
-// The design's first record of a still screen is whole; the rest are the 8 by 2 corner.
 // A pipe is read once a program writes to it, whichever of the two starts first.
 TEST_F(ConvertTest, PipeIsReadOnceAProgramWritesToIt) {
   const std::string fifo = Tmp("feed");

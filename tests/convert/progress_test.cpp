@@ -1,7 +1,7 @@
 // The progress line's text: bar, share, ticks, times and speed.
-#include <gtest/gtest.h>
+#include "convert/progress.h"
 
-#include "tools/brisklet-convert/progress.h"
+#include <gtest/gtest.h>
 
 namespace brisklet {
 namespace {
