@@ -67,7 +67,7 @@ std::string ConversionStatusText(int64_t ticks, int64_t expectedTicks, const cha
 
 QString SuggestedMovieName(const QString& videoPath) {
   const QFileInfo video(videoPath);
-  return video.dir().filePath(video.completeBaseName() + ".mvi");
+  return video.absoluteDir().filePath(video.completeBaseName() + ".mvi");
 }
 
 // The conversion on its own thread. The worker runs the session and, as its

@@ -3,7 +3,6 @@
 // buttons and bars, and the movies, which must be what brisklet-convert makes
 // of the same video with the same settings and presses.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -24,7 +24,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <atomic>
-#include <csignal>
 #include <future>
 #include <string>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "shell/startup.h"
 #include "shell/video_conversion.h"
 #include "shell_test_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace brisklet::test {
 namespace {
@@ -103,8 +103,11 @@ void AnswerFileDlg(const QString& movie, std::shared_ptr<QString> suggested) {
   WhenModal([movie, suggested](QWidget* modal) {
     if (modal != Form1->FileDlg) return false;
     *suggested = Form1->FileDlg->selectedFiles().value(0);
-    Form1->FileDlg->selectFile(movie);
-    Form1->FileDlg->accept();
+    // Typed as the user would: the whole name, then OK.
+    auto* name = Form1->FileDlg->findChild<QLineEdit*>("fileNameEdit");
+    if (!name) return false;
+    name->setText(movie);
+    static_cast<QDialog*>(Form1->FileDlg)->accept();
     return true;
   });
 }
@@ -404,11 +407,14 @@ TEST_F(ConversionTest, DroppedVideoIsConvertedThroughBothDialogs) {
   auto suggested = std::make_shared<QString>();
   AnswerFileDlg(movie, suggested);
   AnswerPropForm(choice);
+  QSignalSpy finished(Form1->Conversion, &VideoConversion::Finished);
   std::unique_ptr<QMimeData> data(Files({Video("small30.nut")}));
-  QDropEvent drop(QPointF(200, 60), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  const QPoint at(200, 60);  // over the bars: the whole window takes the drop
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form1, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Form1, &drop);
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Conversion->Running(); }, 20000));
-  WaitForTheEnd();
+  ASSERT_TRUE(finished.wait(120000));
   EXPECT_EQ(*suggested, Video("small30.mvi"));
   EXPECT_TRUE(Bytes(movie) == Bytes(ConvertWithTool(Video("small30.nut"), choice)));
 }
@@ -441,8 +447,10 @@ TEST_F(ConversionTest, PreviewPanelMenuOffersConversionWhileNoMovieRuns) {
     if (modal != dlg) return false;
     title = dlg->windowTitle();
     opens = dlg->acceptMode() == QFileDialog::AcceptOpen;
-    dlg->selectFile(Video("n24.avi"));
-    dlg->accept();
+    auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+    if (!name) return false;
+    name->setText(Video("n24.avi"));
+    static_cast<QDialog*>(dlg)->accept();
     return true;
   });
   auto suggested = std::make_shared<QString>();
@@ -587,22 +595,6 @@ TEST_F(ConversionTest, MovieNamedLikeTheVideoIsRefusedAndTheVideoKept) {
   EXPECT_TRUE(Bytes(video) == original);
   EXPECT_EQ(CurrentButtons(), kIdleRow);
 }
-
-// Lowers the process's file size limit for as long as it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &Saved);
-    rlimit lowered = Saved;
-    lowered.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Saved); }
-
- private:
-  rlimit Saved{};
-};
 
 TEST_F(ConversionTest, FailedWriteSaysCannotWriteFileAndKeepsTheWholeRecords) {
   const QString movie = PathIn("full.mvi");
