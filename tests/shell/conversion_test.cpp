@@ -544,6 +544,24 @@ TEST_F(ConversionTest, PausedConversionWaitsAndWritesNothingUntilRecord) {
   EXPECT_TRUE(Bytes(movie) == Bytes(tool));
 }
 
+TEST_F(ConversionTest, StopWhilePausedEndsTheWaitingConversion) {
+  const MovieChoice choice{"64", "48", "100%", "Ordered"};
+  const QString movie = PathIn("paused-stopped.mvi");
+  AtTicks({{9, [] { Click(Form1->PauseBtn); }}});
+  Form1->FileDlgAnswer = [movie] { return movie; };
+  AnswerPropForm(choice);
+  QSignalSpy finished(Form1->Conversion, &VideoConversion::Finished);
+  Form1->Conversion->ConvertVideoFile(Video("whole.ts"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ticks->load() == 10; }, 20000));
+  Click(Form1->StopBtn);
+  ASSERT_TRUE(finished.wait(20000));
+  EXPECT_EQ(Ticks->load(), 10);
+  EXPECT_EQ(CurrentButtons(), kIdleRow);
+  EXPECT_EQ(Records(movie).size(), 5u);
+  EXPECT_TRUE(Bytes(movie) ==
+              Bytes(ConvertWithTool(Video("whole.ts"), choice, "9 pause\n10 stop\n")));
+}
+
 TEST_F(ConversionTest, VideoThatCannotBeConvertedSaysWhyAndLeavesNoFile) {
   for (const char* name : {"text.txt", "sound.wav", "unknown_codec.avi"}) {
     SCOPED_TRACE(name);
