@@ -8,19 +8,19 @@ namespace brisklet {
 void SessionControl::MoveBright(int32_t position) {
   const std::lock_guard lock(mutex_);
   pending_.BrightMoved = true;
-  pending_.Bright = position;
+  pending_.Bright = std::clamp(position, 0, 1024);
 }
 
 void SessionControl::MoveContr(int32_t position) {
   const std::lock_guard lock(mutex_);
   pending_.ContrMoved = true;
-  pending_.Contr = position;
+  pending_.Contr = std::clamp(position, 0, 1024);
 }
 
 void SessionControl::MoveCth(int32_t position) {
   const std::lock_guard lock(mutex_);
   pending_.CthMoved = true;
-  pending_.Cth = position;
+  pending_.Cth = std::clamp(position, 0, 128);
 }
 
 void SessionControl::Record() {
@@ -49,6 +49,11 @@ bool SessionControl::StopRequested() const {
   return pending_.Stop;
 }
 
+bool SessionControl::Waiting() const {
+  const std::lock_guard lock(mutex_);
+  return waiting_;
+}
+
 void SessionControl::Take(Changes& changes) {
   const std::lock_guard lock(mutex_);
   changes.BrightMoved = std::exchange(pending_.BrightMoved, false);
@@ -65,10 +70,12 @@ void SessionControl::Take(Changes& changes) {
 
 void SessionControl::WaitForRecordOrStop() {
   std::unique_lock lock(mutex_);
+  waiting_ = true;
   pressed_.wait(lock, [&] {
     return pending_.Stop || std::find(pending_.Presses.begin(), pending_.Presses.end(),
                                       Press::Record) != pending_.Presses.end();
   });
+  waiting_ = false;
 }
 
 }  // namespace brisklet

@@ -2,11 +2,13 @@
 // thread presses and moves while the session runs on a worker thread, and
 // what an events file presses and moves at its ticks.
 //
-// Every member may be called from any thread at any time, also before the
-// session starts and after it has ended. The session takes what came in at
-// the start of each tick, in the order it came: a bar's move applies from the
-// next tick, a Pause and a Record pressed between two ticks are both applied,
-// in turn, as the window's buttons would be. One control serves one session.
+// The presses and moves may come from any thread at any time, also before
+// the session starts and after it has ended. The session takes what came in
+// at the start of each tick, in the order it came: a bar's move applies from
+// the next tick, and a Pause and a Record pressed between two ticks are both
+// applied, in turn, as the window's buttons would be. A Record while
+// recording, or a Pause while paused, does nothing. One control serves one
+// session: Stop lasts.
 #pragma once
 
 #include <condition_variable>
@@ -24,17 +26,20 @@ class SessionControl {
   // input, writing nothing (the command line).
   explicit SessionControl(bool waitWhilePaused = false) : waitWhilePaused_(waitWhilePaused) {}
 
+  // A bar's new position; one outside the bar is taken as its nearest end.
   void MoveBright(int32_t position);  // 0..1024
   void MoveContr(int32_t position);   // 0..1024
   void MoveCth(int32_t position);     // 0..128
   void Record();
   void Pause();
-  // The session ends before its next tick and closes the movie, which keeps
-  // every whole record. Lasts: a stopped control stops every later tick.
+  // The session ends before its next tick, also while it waits paused, and
+  // closes the movie, which keeps every whole record.
   void Stop();
   bool StopRequested() const;
+  // Whether the session is blocked, paused, waiting for Record or Stop.
+  bool Waiting() const;
 
-  // For the session: what came in since the last Take.
+  // For the session, on its own thread: what came in since the last Take.
   enum class Press { Record, Pause };
   struct Changes {
     bool BrightMoved = false, ContrMoved = false, CthMoved = false;
@@ -52,6 +57,7 @@ class SessionControl {
   mutable std::mutex mutex_;
   std::condition_variable pressed_;
   Changes pending_;
+  bool waiting_ = false;
 };
 
 }  // namespace brisklet
