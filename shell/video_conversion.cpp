@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "convert/open_input.h"
+#include "convert/progress.h"
 #include "convert/session.h"
-#include "encoder/encoder.h"
 #include "moviefile/movie_writer.h"
 #include "shell/Control.h"
 #include "shell/Prop.h"
@@ -56,13 +56,6 @@ bool RefreshPacer::Due(Clock::time_point now) {
   Shown = true;
   Last = now;
   return true;
-}
-
-std::string ConversionStatusText(int64_t ticks, int64_t expectedTicks, const char* statusText) {
-  if (expectedTicks <= 0) return statusText;
-  // A video's stated length is an estimate: past it, the share stays at 100%.
-  const int64_t percent = ticks >= expectedTicks ? 100 : ticks * 100 / expectedTicks;
-  return std::to_string(percent) + "%: " + statusText;
 }
 
 QString SuggestedMovieName(const QString& videoPath) {
@@ -119,8 +112,12 @@ struct ConversionWorker final : Presentation {
 
   void DrawPreview(const EncoderState& s) override {
     if (!Pacer.Due(RefreshPacer::Clock::now())) return;
-    char counts[kStatusTextSize];
-    FormatStatusText(s, counts);
+    // The counts of the picture's own tick.
+    SessionProgress progress;
+    progress.Ticks = TicksDone;
+    progress.ExpectedTicks = ExpectedTicks;
+    progress.Frames = s.RecordedTickCount;
+    progress.BytesWritten = s.Writer.BytesWritten;
     const size_t bytes = static_cast<size_t>(s.Params.W) * s.Params.H * 3;
     bool post = false;
     {
@@ -129,7 +126,7 @@ struct ConversionWorker final : Presentation {
       Shown.W = s.Params.W;
       Shown.H = s.Params.H;
       Shown.ChangeRect = s.ChangeRect;
-      Shown.Status = ConversionStatusText(TicksDone, ExpectedTicks, counts);
+      Shown.Status = FormatSessionStatus(progress);
       post = !ShownWaiting;
       ShownWaiting = true;
     }

@@ -40,11 +40,6 @@ class RefreshPacer {
   bool Shown = false;
 };
 
-// The status line during a conversion: "37%: 1234 frames, 456 kbytes", the
-// share of the expected ticks done before the counts; the counts alone when
-// the length of the video is not known.
-std::string ConversionStatusText(int64_t ticks, int64_t expectedTicks, const char* statusText);
-
 // The save dialog's suggestion for a movie made of videoPath: the video's
 // name with ".mvi", beside it.
 QString SuggestedMovieName(const QString& videoPath);

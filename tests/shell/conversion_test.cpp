@@ -216,23 +216,6 @@ TEST(BriskletCommandLine, TakesOneVideoFileAtMost) {
   }
 }
 
-TEST(ConversionStatusLine, ShareDoneBeforeTheCounts) {
-  struct Case {
-    int64_t Ticks, Expected;
-    const char* Want;
-  };
-  const Case cases[] = {
-      {0, 158, "0%: 3 frames, 1 kbytes"},     {59, 158, "37%: 3 frames, 1 kbytes"},
-      {157, 158, "99%: 3 frames, 1 kbytes"},  {158, 158, "100%: 3 frames, 1 kbytes"},
-      {400, 158, "100%: 3 frames, 1 kbytes"}, {12, -1, "3 frames, 1 kbytes"},
-      {12, 0, "3 frames, 1 kbytes"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ConversionStatusText(c.Ticks, c.Expected, "3 frames, 1 kbytes"), c.Want)
-        << c.Ticks << " of " << c.Expected;
-  }
-}
-
 TEST(ConversionPreview, RefreshedAtMostOnceEveryTick) {
   using std::chrono::milliseconds;
   RefreshPacer pacer(kPreviewRefreshGap);
