@@ -247,7 +247,7 @@ QString VideoConversion::VideoFileProblem(const QString& videoPath) const {
 void VideoConversion::ConvertVideoFile(const QString& videoPath) {
   if (Form.MovieRunning()) return;
   if (const QString problem = VideoFileProblem(videoPath); !problem.isEmpty()) {
-    Form.ShowError(problem.toLocal8Bit().constData());
+    Form.ShowError(problem.toUtf8().constData());
     return;
   }
   Form.FileDlg->selectFile(SuggestedMovieName(videoPath));
