@@ -9,6 +9,7 @@
 #include "tools/brisklet-mvi/mvi_check.h"
 #include "tools/brisklet-mvi/output_file.h"
 #include "tools/brisklet-mvi/png_writer.h"
+#include "util/same_file.h"
 
 namespace brisklet {
 
@@ -69,7 +70,7 @@ IndexedImage ComposeThumbnail(const SubframeCanvas& canvas, int size) {
 }
 
 int RunThumbnail(const ThumbnailCommand& cl) {
-  if (IsSameFile(cl.Output, cl.Movie)) {
+  if (SameFile(cl.Output, cl.Movie)) {
     std::fprintf(stderr, "brisklet-mvi: %s is the movie; the thumbnail needs a file of its own\n",
                  cl.Output.c_str());
     return 1;

@@ -1,0 +1,271 @@
+#include "convert/video_input.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "convert/video_scaler.h"
+
+namespace brisklet {
+
+namespace {
+
+// The file says where the video ends only roughly (some formats leave out
+// the last frame's duration): a start this far past that is past the end for sure.
+constexpr int64_t kLengthSlackMicroseconds = kSecond;
+// Ticks chosen ahead of the session. Each may hold a decoded frame of its own.
+constexpr size_t kTicksAhead = 8;
+
+std::string Seconds(int64_t microseconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(microseconds) / 1e6);
+  return text;
+}
+
+// One tick as the reading thread hands it to Grab.
+struct ChosenTick {
+  GrabResult Result = GrabResult::Failed;
+  FramePtr Frame;           // a frame no earlier tick showed; null: the same as before
+  AVRational Aspect{1, 1};  // the frame's pixel aspect
+  DecodeStats Stats;        // the decoding as it stood then
+  std::string Error;        // why, when Failed
+};
+
+}  // namespace
+
+struct VideoFrameInput::State {
+  VideoInputOptions Options;
+  std::unique_ptr<VideoDecoder> Decoder;
+  std::unique_ptr<TickFrames> Ticks;
+  int64_t Length = -1;  // microseconds from the video's start to its end, -1 unknown
+
+  // The reading thread chooses ticks into Ready, at most kTicksAhead ahead.
+  std::thread Reader;
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::deque<ChosenTick> Ready;
+  bool Quit = false;
+
+  // Grab's side.
+  std::unique_ptr<VideoScaler> Scaler;
+  std::vector<uint8_t> Picture;        // the grab of the frame shown last
+  std::optional<GrabResult> Finished;  // End or Failed, once Grab has given it
+  DecodeStats Seen;                    // the decoding as of the tick last grabbed
+  int64_t FramesScaled = 0;
+  std::string Error;
+};
+
+namespace {
+
+using State = VideoFrameInput::State;
+
+// The reading thread: the decoder and the tick choice, ahead of the ticks.
+void ReadAhead(State& s) {
+  int64_t handedOn = -1;  // the ShownCount of the frame handed on last
+  for (;;) {
+    ChosenTick chosen;
+    chosen.Result = s.Ticks->Choose();
+    if (chosen.Result == GrabResult::Picture && s.Ticks->ShownCount() != handedOn) {
+      const AVFrame& frame = *s.Ticks->Shown().Frame;
+      chosen.Frame.reset(av_frame_alloc());
+      if (!chosen.Frame || av_frame_ref(chosen.Frame.get(), &frame) < 0) {
+        chosen.Result = GrabResult::Failed;
+        chosen.Error = "out of memory";
+      } else {
+        chosen.Aspect = s.Decoder->SampleAspect(frame);
+        handedOn = s.Ticks->ShownCount();
+      }
+    }
+    if (chosen.Result == GrabResult::Failed && chosen.Error.empty()) {
+      chosen.Error = s.Decoder->Error().empty() ? s.Ticks->Error() : s.Decoder->Error();
+    }
+    chosen.Stats = s.Decoder->Stats();
+    const GrabResult result = chosen.Result;
+    {
+      std::unique_lock lock(s.Mutex);
+      s.Changed.wait(lock, [&] { return s.Quit || s.Ready.size() < kTicksAhead; });
+      if (s.Quit) return;
+      s.Ready.push_back(std::move(chosen));
+    }
+    s.Changed.notify_all();
+    if (result != GrabResult::Picture) return;
+    s.Ticks->Advance();
+  }
+}
+
+ChosenTick TakeChosen(State& s) {
+  std::unique_lock lock(s.Mutex);
+  s.Changed.wait(lock, [&] { return !s.Ready.empty(); });
+  ChosenTick chosen = std::move(s.Ready.front());
+  s.Ready.pop_front();
+  lock.unlock();
+  s.Changed.notify_all();
+  return chosen;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseTimeSpec(std::string_view text) {
+  // In seconds: some 31 years, far within int64_t microseconds.
+  constexpr int64_t kLongestTime = 1000000000;
+  // [[hh:]mm:]ss[.fraction]; minutes and seconds after a colon stay below 60.
+  int64_t whole = 0;
+  int fields = 0;
+  size_t at = 0;
+  for (;;) {
+    const size_t begin = at;
+    int64_t value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      if (value > kLongestTime) return std::nullopt;
+      value = value * 10 + (text[at] - '0');
+      ++at;
+    }
+    if (at == begin) return std::nullopt;
+    if (fields > 0 && value >= 60) return std::nullopt;
+    if (whole > kLongestTime / 60) return std::nullopt;
+    whole = whole * 60 + value;
+    ++fields;
+    if (at < text.size() && text[at] == ':') {
+      if (fields == 3) return std::nullopt;
+      ++at;
+      continue;
+    }
+    break;
+  }
+  int64_t fraction = 0;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    const size_t begin = at;
+    int64_t scale = 100000;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      fraction += (text[at] - '0') * scale;  // digits past the microsecond are dropped
+      scale /= 10;
+      ++at;
+    }
+    if (at == begin) return std::nullopt;
+  }
+  if (at != text.size()) return std::nullopt;
+  return whole * 1000000 + fraction;
+}
+
+VideoFrameInput::VideoFrameInput(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+VideoFrameInput::~VideoFrameInput() {
+  State& s = *state_;
+  if (s.Reader.joinable()) {
+    {
+      const std::lock_guard lock(s.Mutex);
+      s.Quit = true;
+    }
+    s.Changed.notify_all();
+    s.Reader.join();
+  }
+}
+
+bool VideoFrameInput::Probe() { return state_->Error.empty(); }
+
+GrabResult VideoFrameInput::Grab(const MovieParams& params, uint8_t* captureBuffer) {
+  State& s = *state_;
+  if (!s.Error.empty()) return GrabResult::Failed;
+  if (s.Finished) return *s.Finished;
+  const size_t frameBytes = CaptureBytes(params);
+  if (frameBytes != s.Picture.size()) {
+    s.Error = "a grab of " + std::to_string(frameBytes) + " bytes was asked for, not " +
+              std::to_string(s.Picture.size());
+    return GrabResult::Failed;
+  }
+  if (!s.Reader.joinable()) s.Reader = std::thread(ReadAhead, std::ref(s));
+  ChosenTick chosen = TakeChosen(s);
+  s.Seen = chosen.Stats;
+  if (chosen.Result != GrabResult::Picture) {
+    s.Finished = chosen.Result;
+    s.Error = std::move(chosen.Error);
+    return chosen.Result;
+  }
+  // Each frame is scaled once, however many ticks show it.
+  if (chosen.Frame) {
+    if (!s.Scaler->Scale(*chosen.Frame, chosen.Aspect, s.Picture.data())) {
+      s.Error = s.Scaler->Error();
+      return GrabResult::Failed;
+    }
+    ++s.FramesScaled;
+  }
+  std::memcpy(captureBuffer, s.Picture.data(), frameBytes);
+  return GrabResult::Picture;
+}
+
+std::string VideoFrameInput::Problem() const {
+  const State& s = *state_;
+  if (!s.Error.empty())
+    return (s.Options.Name.empty() ? s.Options.Path : s.Options.Name) + ": " + s.Error;
+  auto count = [](int64_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  std::string text;
+  if (s.Seen.DamagedPackets > 0) text = "skipped " + count(s.Seen.DamagedPackets, "damaged packet");
+  if (s.Seen.MarkedDamaged > 0) {
+    text += (text.empty() ? "found " : ", found ") + count(s.Seen.MarkedDamaged, "packet") +
+            " marked as damaged";
+  }
+  return text;
+}
+
+int64_t VideoFrameInput::ExpectedTicks() const {
+  const State& s = *state_;
+  return TickGrid{s.Options.StartMicroseconds, s.Options.DurationMicroseconds}.ExpectedTicks(
+      s.Length);
+}
+
+VideoInputStats VideoFrameInput::Stats() const {
+  VideoInputStats stats;
+  static_cast<DecodeStats&>(stats) = state_->Seen;
+  stats.FramesScaled = state_->FramesScaled;
+  return stats;
+}
+
+void QuietenLibavMessages() { av_log_set_level(AV_LOG_FATAL); }
+
+std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& o, std::string& error) {
+  auto fail = [&](const std::string& why) {
+    error = (o.Name.empty() ? o.Path : o.Name) + ": " + why;
+    return nullptr;
+  };
+  if (o.Width <= 0 || o.Height <= 0) return fail("the grab has no size");
+  if (o.StartMicroseconds < 0) return fail("the start lies before the video");
+  auto s = std::make_unique<State>();
+  s->Options = o;
+  VideoDecoderOptions decoding;
+  decoding.Path = o.Path;
+  decoding.GridWidth = o.Width;
+  decoding.GridHeight = o.Height;
+  decoding.Fit = o.Fit;
+  std::string why;
+  s->Decoder = VideoDecoder::Open(decoding, why);
+  if (!s->Decoder) return fail(why);
+  s->Length = s->Decoder->Length();
+  if (s->Length >= 0 && o.StartMicroseconds >= s->Length + kLengthSlackMicroseconds) {
+    return fail("the start, " + Seconds(o.StartMicroseconds) +
+                ", lies past the end of the video (" + Seconds(s->Length) + ")");
+  }
+  const TickGrid grid{o.StartMicroseconds, o.DurationMicroseconds};
+  s->Decoder->LeaveOutUnshown(
+      [grid](int64_t fromUs, int64_t toUs) { return grid.AnyTickWithin(fromUs, toUs); });
+  s->Ticks = std::make_unique<TickFrames>(*s->Decoder, grid);
+  s->Scaler = std::make_unique<VideoScaler>(o.Width, o.Height, o.Fit, s->Decoder->QuarterTurns());
+  s->Picture.assign(static_cast<size_t>(o.Width) * o.Height * 3, 0);
+  s->Ticks->SeekToStart();
+  // Decoding up to the first tick's frame here finds a video without a
+  // picture there before anything is made of it.
+  const GrabResult first = s->Ticks->Choose();
+  if (first == GrabResult::End) return fail("holds no tick in the time asked for");
+  if (first == GrabResult::Failed)
+    return fail(s->Decoder->Error().empty() ? s->Ticks->Error() : s->Decoder->Error());
+  return std::make_unique<VideoFrameInput>(std::move(s));
+}
+
+}  // namespace brisklet
