@@ -71,6 +71,8 @@ class TForm1 : public QWidget, public brisklet::Presentation {
  private:
   void ShowError(const char* message);
   bool StartMovie(const QString& path);
+  bool MakeSource();
+  void StopForLostScreen();
 
   // Allocated once: the state is about 700 KB and lives from start to exit.
   std::unique_ptr<brisklet::EncoderState> Encoder;

@@ -32,11 +32,22 @@ class TFrameForm : public QWidget {
   // The Stop sequence of the main window: closing the frame window ends the movie.
   void FormClose();
 
+  // From now on the hole is transparent pixels that take no clicks, rather
+  // than cut out of the window: a compositor's screen cast shows what lies
+  // under transparent pixels, but a cut-out part as black.
+  void UseTransparentHole();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void CutHole();
+
   QSize NativeHoleSize;  // W*z by H*z
+  bool TransparentHole = false;
 };
 
 extern TFrameForm* FrameForm;
