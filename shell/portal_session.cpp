@@ -33,8 +33,9 @@ constexpr char kSession[] = "org.freedesktop.portal.Session";
 constexpr char kNoPortal[] =
     "Cannot capture the screen: this desktop offers no screen cast (xdg-desktop-portal is missing "
     "or has no screen cast backend)";
-constexpr char kCancelled[] = "Cannot capture the screen: the screen cast was cancelled";
-constexpr char kRefused[] = "Cannot capture the screen: the screen cast was refused";
+// Portals tell a cancelled chooser from a refusal in different ways; the
+// user knows which it was.
+constexpr char kRefused[] = "Cannot capture the screen: the screen cast was cancelled or refused";
 constexpr char kNoAnswer[] = "Cannot capture the screen: the screen cast portal did not answer";
 constexpr char kPortalError[] = "Cannot capture the screen: the screen cast portal failed (%1)";
 
@@ -182,10 +183,6 @@ bool PortalSession::Request(const QString& method, const QList<QVariant>& argume
   }
   bus.disconnect(kService, path, kRequest, "Response", this, SLOT(Answered(uint, QVariantMap)));
   if (!ok) return false;
-  if (AnswerCode == 1) {
-    problem = kCancelled;
-    return false;
-  }
   if (AnswerCode != 0) {
     problem = kRefused;
     return false;

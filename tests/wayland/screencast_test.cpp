@@ -33,6 +33,9 @@
 #include "shell_test_support.h"
 #include "wayland_rig.h"
 
+// Failures show the text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
 namespace brisklet::test {
 
 extern WaylandRig* Rig;
@@ -267,7 +270,9 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   for (int k = 0; k < grab.Ticks; ++k) {
     SCOPED_TRACE(k);
     const QPoint origin = grab.Origins[k];
-    const std::vector<uint8_t> painted = Painted(k, origin, w, h);
+    // Before the hole had its place it may have shown other windows: those
+    // ticks go in as the program saw them.
+    const std::vector<uint8_t> painted = k < startTick ? grab.Grabs[k] : Painted(k, origin, w, h);
     raw.write(reinterpret_cast<const char*>(painted.data()), static_cast<qint64>(painted.size()));
     if (k < startTick) continue;
     ASSERT_TRUE(grab.Shown[k]) << "the cast never showed the picture of this tick";
@@ -280,8 +285,6 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   EXPECT_EQ(grab.Origins.back(), moved);
 
   // The movie is what brisklet-convert makes of the same pixels and presses.
-  // The ticks before the hole's place was set show other pictures, which
-  // both see alike.
   QFile eventFile(Folder.filePath("events.txt"));
   ASSERT_TRUE(eventFile.open(QIODevice::WriteOnly));
   eventFile.write((events.join('\n') + '\n').toUtf8());
@@ -346,7 +349,7 @@ TEST_F(ScreenCastTest, RestoreTokenSkipsTheChooserOnTheNextRun) {
   // Without the token the chooser is asked, and says no.
   QSettings("brisklet", "brisklet").remove(kRestoreTokenKey);
   EXPECT_FALSE(MakeFrameSource(*FrameForm, &why));
-  EXPECT_EQ(why, "Cannot capture the screen: the screen cast was cancelled");
+  EXPECT_EQ(why, "Cannot capture the screen: the screen cast was cancelled or refused");
 }
 
 TEST_F(ScreenCastTest, PortalThatDoesNotAnswerTimesOutAndTheLoopRuns) {
@@ -398,10 +401,10 @@ class RefusedCastTest : public ScreenCastTest {};
 
 TEST_F(RefusedCastTest, NewSaysTheCastWasCancelledAndMakesNoFile) {
   ExpectNewRefused(Folder.filePath("refused.mvi"),
-                   "Cannot capture the screen: the screen cast was cancelled");
+                   "Cannot capture the screen: the screen cast was cancelled or refused");
   // And again at the next New: nothing was kept of the refusal.
   ExpectNewRefused(Folder.filePath("refused-again.mvi"),
-                   "Cannot capture the screen: the screen cast was cancelled");
+                   "Cannot capture the screen: the screen cast was cancelled or refused");
 }
 
 }  // namespace

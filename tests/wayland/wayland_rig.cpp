@@ -119,10 +119,12 @@ pid_t WaylandRig::Spawn(const std::string& name, const std::vector<std::string>&
   argv.push_back(nullptr);
   for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  const std::string log = Dir + "/" + name + ".log";
+  // Opened here: the child may run as a user who cannot make files here.
+  const int out = open((Dir + "/" + name + ".log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid != 0) {
+    if (out >= 0) close(out);
     if (pid > 0) Children.push_back({name, pid});
     return pid;
   }
@@ -135,7 +137,6 @@ pid_t WaylandRig::Spawn(const std::string& name, const std::vector<std::string>&
   // After the change of user, which clears it: the child dies with the test.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(125);
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (out >= 0) {
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
@@ -188,9 +189,13 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
   }
   rig->Dir = dir;
   rig->Runtime = rig->Dir + "/run";
+  rig->SwayRuntime = rig->Dir + "/sway-run";
   chmod(dir, 0755);  // sway's user reads its configuration here
-  if (mkdir(rig->Runtime.c_str(), 0700) != 0 || chown(rig->Runtime.c_str(), kSwayUser, kSwayGroup)) {
-    problem = "cannot make the runtime folder (the tests run as root)";
+  // sway's runtime folder is its user's; everything else runs as root, with
+  // a runtime folder of its own, and finds sway's sockets by their paths.
+  if (mkdir(rig->Runtime.c_str(), 0700) != 0 || mkdir(rig->SwayRuntime.c_str(), 0700) != 0 ||
+      chown(rig->SwayRuntime.c_str(), kSwayUser, kSwayGroup) != 0) {
+    problem = "cannot make the runtime folders (the tests run as root)";
     return nullptr;
   }
   mkdir((rig->Dir + "/services").c_str(), 0755);
@@ -249,7 +254,7 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
   }
   rig->Spawn("wireplumber", {"wireplumber"}, Environment(base), false);
 
-  const std::string ready = rig->Runtime + "/ready";
+  const std::string ready = rig->SwayRuntime + "/ready";
   const std::string swayConfig = rig->Dir + "/sway.conf";
   WriteFile(swayConfig,
             "output HEADLESS-1 mode " + std::to_string(kRigWidth) + "x" +
@@ -266,7 +271,7 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
                 "$DISPLAY $SWAYSOCK\" >" +
                 ready + ".new && mv " + ready + ".new " + ready + "'\n");
   rig->Spawn("sway", {"sway", "-c", swayConfig},
-             Environment({"XDG_RUNTIME_DIR=" + rig->Runtime, "HOME=" + rig->Dir,
+             Environment({"XDG_RUNTIME_DIR=" + rig->SwayRuntime, "HOME=" + rig->Dir,
                           "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
                           "WLR_RENDERER=pixman", "DISPLAY=", "WAYLAND_DISPLAY="}),
              true);
@@ -277,6 +282,7 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
   }
   std::istringstream said(ReadFile(ready));
   said >> rig->WaylandDisplay >> rig->Display >> rig->SwaySocket;
+  rig->WaylandDisplay = rig->SwayRuntime + "/" + rig->WaylandDisplay;
   if (rig->Display.empty() || rig->SwaySocket.empty()) {
     problem = "sway did not say where XWayland is: " + ReadFile(ready);
     return nullptr;

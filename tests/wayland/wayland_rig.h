@@ -64,7 +64,7 @@ class WaylandRig {
   bool WaitForName(const std::string& name, int seconds) const;
   std::vector<std::string> PortalEnvironment() const;
 
-  std::string Dir, Runtime, Bus, Display, WaylandDisplay, SwaySocket;
+  std::string Dir, Runtime, SwayRuntime, Bus, Display, WaylandDisplay, SwaySocket;
   std::vector<Child> Children;
 };
 
