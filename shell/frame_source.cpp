@@ -40,9 +40,7 @@ GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay) {
   return kHasX11 ? GrabKind::X11 : GrabKind::Qt;
 }
 
-GrabKind GrabForThisSession() {
-  return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY"));
-}
+GrabKind GrabForThisSession() { return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY")); }
 
 std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, QString* problem) {
   QString why;

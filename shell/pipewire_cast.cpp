@@ -131,7 +131,8 @@ void OnProcess(void* data) {
     const spa_data& d = buffer->datas[0];
     const int stride = d.chunk->stride > 0 ? d.chunk->stride : w * 4;
     const size_t offset = d.chunk->offset % std::max<uint32_t>(d.maxsize, 1);
-    const size_t needed = offset + static_cast<size_t>(stride) * (h - 1) + static_cast<size_t>(w) * 4;
+    const size_t needed =
+        offset + static_cast<size_t>(stride) * (h - 1) + static_cast<size_t>(w) * 4;
     const bool usable = d.data != nullptr && d.chunk->size > 0 && needed <= d.maxsize &&
                         !(d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
     if (usable) {
@@ -141,8 +142,13 @@ void OnProcess(void* data) {
       for (int y = 0; y < h; ++y) std::memcpy(slot->Back.data() + row * y, from + stride * y, row);
       std::lock_guard<std::mutex> lock(slot->Mutex);
       slot->FrontPixels.swap(slot->Back);
-      slot->Front = {slot->FrontPixels.data(), w, h, static_cast<int>(row),
-                     slot->Bytes.Blue, slot->Bytes.Green, slot->Bytes.Red};
+      slot->Front = {slot->FrontPixels.data(),
+                     w,
+                     h,
+                     static_cast<int>(row),
+                     slot->Bytes.Blue,
+                     slot->Bytes.Green,
+                     slot->Bytes.Red};
       ++slot->Frames;
     }
   }
@@ -211,7 +217,8 @@ std::unique_ptr<PipeWireCast> PipeWireCast::Open(int fd, const std::vector<uint3
   std::call_once(once, [] { pw_init(nullptr, nullptr); });
   auto state = std::make_unique<State>();
   state->Loop = pw_thread_loop_new("brisklet-cast", nullptr);
-  if (state->Loop) state->Context = pw_context_new(pw_thread_loop_get_loop(state->Loop), nullptr, 0);
+  if (state->Loop)
+    state->Context = pw_context_new(pw_thread_loop_get_loop(state->Loop), nullptr, 0);
   if (!state->Context || pw_thread_loop_start(state->Loop) < 0) {
     close(fd);
     problem = "PipeWire did not start";
@@ -230,9 +237,10 @@ std::unique_ptr<PipeWireCast> PipeWireCast::Open(int fd, const std::vector<uint3
     auto slot = std::make_unique<CastSlot>();
     slot->Owner = state.get();
     slot->Node = nodes[i];
-    slot->Stream = pw_stream_new(state->Core, "brisklet",
-                                 pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
-                                                   "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+    slot->Stream =
+        pw_stream_new(state->Core, "brisklet",
+                      pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                        "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     ok = slot->Stream != nullptr;
     if (ok) {
       pw_stream_add_listener(slot->Stream, &slot->Listener, &kStreamEvents, slot.get());

@@ -102,8 +102,8 @@ bool ScreenCastGrab::NewestPixel(QPoint point, uint8_t bgr[3]) const {
           const CastPlace place = j.Self->PlaceOf(j.Stream, frame.Width, frame.Height);
           const HoleSpan span = MapHole(j.Point.x(), j.Point.y(), 1, 1, place);
           if (span.Empty()) return;
-          const uint8_t* p = frame.Pixels + static_cast<size_t>(span.Rows[0]) * frame.Stride +
-                             span.Columns[0] * 4;
+          const uint8_t* p =
+              frame.Pixels + static_cast<size_t>(span.Rows[0]) * frame.Stride + span.Columns[0] * 4;
           j.Bgr[0] = p[frame.Blue];
           j.Bgr[1] = p[frame.Green];
           j.Bgr[2] = p[frame.Red];

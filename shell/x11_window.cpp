@@ -52,9 +52,8 @@ void SetX11InputHole(QWidget& window, const QRect& hole) {
   add(0, hole.bottom() + 1, size.width(), size.height() - hole.bottom() - 1);
   add(0, hole.top(), hole.left(), hole.height());
   add(hole.right() + 1, hole.top(), size.width() - hole.right() - 1, hole.height());
-  xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                       XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
-                       static_cast<uint32_t>(parts.size()), parts.data());
+  xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                       id, 0, 0, static_cast<uint32_t>(parts.size()), parts.data());
   xcb_flush(connection);
 }
 

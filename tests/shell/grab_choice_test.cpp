@@ -15,9 +15,9 @@ TEST(ChooseGrab, PicksByWindowSystemAndWaylandSession) {
     GrabKind Want;
   };
   const Case cases[] = {
-      {"xcb", "", GrabKind::X11},                // a plain X11 session
+      {"xcb", "", GrabKind::X11},                  // a plain X11 session
       {"xcb", "wayland-0", GrabKind::ScreenCast},  // XWayland: its root window shows nothing
-      {"wayland", "wayland-0", GrabKind::Qt},    // asked for by QT_QPA_PLATFORM
+      {"wayland", "wayland-0", GrabKind::Qt},      // asked for by QT_QPA_PLATFORM
       {"offscreen", "", GrabKind::Qt},
   };
   for (const Case& c : cases) {
@@ -31,7 +31,7 @@ TEST(MapHole, FindsTheHoleInEachMonitorAtItsScale) {
     const char* Name;
     int HoleX, HoleY, W, H;
     CastPlace Place;
-    int Left, Top, Right, Bottom;  // the part of the hole the stream shows
+    int Left, Top, Right, Bottom;                    // the part of the hole the stream shows
     int FirstColumn, LastColumn, FirstRow, LastRow;  // frame pixels read for it
   };
   const CastPlace one{0, 0, 1280, 1024, 1280, 1024};

@@ -28,7 +28,8 @@ class PatternWindow : public QRasterWindow {
     for (int v = 0; v < picture.height(); ++v) {
       auto* line = reinterpret_cast<QRgb*>(picture.scanLine(v));
       for (int u = 0; u < picture.width(); ++u) {
-        line[u] = brisklet::test::PatternAt(Tick, kPatternPlace.left() + u, kPatternPlace.top() + v);
+        line[u] =
+            brisklet::test::PatternAt(Tick, kPatternPlace.left() + u, kPatternPlace.top() + v);
       }
     }
     QPainter(this).drawImage(0, 0, picture);

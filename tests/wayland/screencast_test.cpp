@@ -58,8 +58,8 @@ class PatternProgram {
     }
     // Placed by sway's rule; the pictures are made for that place.
     QRect place;
-    const bool placed = QTest::qWaitFor([&] { return (place = PlaceInSway()) == kPatternPlace; },
-                                        10000);
+    const bool placed =
+        QTest::qWaitFor([&] { return (place = PlaceInSway()) == kPatternPlace; }, 10000);
     if (!placed) {
       problem = QString("the pattern window is at %1,%2 %3x%4, not where sway's rule puts it")
                     .arg(place.x())
@@ -291,10 +291,10 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   eventFile.close();
   const QString converted = Folder.filePath("converted.mvi");
   QProcess tool;
-  tool.start(QStringLiteral(BRISKLET_CONVERT),
-             {"--raw", "--width", "96", "--height", "80", "--zoom", "50", "--dither",
-              "floyd-steinberg", "--paused", "--quiet", "--events", eventFile.fileName(), "-y",
-              rawPath, converted});
+  tool.start(
+      QStringLiteral(BRISKLET_CONVERT),
+      {"--raw", "--width", "96", "--height", "80", "--zoom", "50", "--dither", "floyd-steinberg",
+       "--paused", "--quiet", "--events", eventFile.fileName(), "-y", rawPath, converted});
   ASSERT_TRUE(tool.waitForFinished(60000));
   ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
   QFile ours(moviePath), theirs(converted);

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -112,8 +112,7 @@ void Stop(pid_t pid) {
 }  // namespace
 
 pid_t WaylandRig::Spawn(const std::string& name, const std::vector<std::string>& args,
-                        const std::vector<std::string>& environment, bool asSwayUser,
-                        int keepFd) {
+                        const std::vector<std::string>& environment, bool asSwayUser, int keepFd) {
   std::vector<char*> argv, envp;  // made before the fork: the child only execs
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -203,14 +202,15 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
 
   // A session bus that starts nothing but the portal's permission store.
   const std::string busConfig = rig->Dir + "/bus.conf";
-  WriteFile(busConfig, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                       "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                       "busconfig.dtd\">\n<busconfig><type>session</type><listen>unix:path=" +
-                           rig->Runtime + "/bus</listen><servicedir>" + rig->Dir +
-                           "/services</servicedir><auth>EXTERNAL</auth><policy "
-                           "context=\"default\"><allow send_destination=\"*\" "
-                           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
-                           "own=\"*\"/></policy></busconfig>\n");
+  WriteFile(busConfig,
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+            "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+            "busconfig.dtd\">\n<busconfig><type>session</type><listen>unix:path=" +
+                rig->Runtime + "/bus</listen><servicedir>" + rig->Dir +
+                "/services</servicedir><auth>EXTERNAL</auth><policy "
+                "context=\"default\"><allow send_destination=\"*\" "
+                "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
+                "own=\"*\"/></policy></busconfig>\n");
   if (options.Portal) {
     WriteFile(rig->Dir + "/services/org.freedesktop.impl.portal.PermissionStore.service",
               "[D-BUS Service]\nName=org.freedesktop.impl.portal.PermissionStore\n"
@@ -244,8 +244,8 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
   rig->Bus = address.substr(0, address.find('\n'));
 
   const std::vector<std::string> base = {"XDG_RUNTIME_DIR=" + rig->Runtime,
-                                         "DBUS_SESSION_BUS_ADDRESS=" + rig->Bus,
-                                         "HOME=" + rig->Dir, "XDG_CONFIG_HOME=" + rig->Dir + "/config"};
+                                         "DBUS_SESSION_BUS_ADDRESS=" + rig->Bus, "HOME=" + rig->Dir,
+                                         "XDG_CONFIG_HOME=" + rig->Dir + "/config"};
   rig->Spawn("pipewire", {"pipewire"}, Environment(base), false);
   if (!WaitFor([&] { return access((rig->Runtime + "/pipewire-0").c_str(), F_OK) == 0; },
                kStartSeconds)) {
@@ -276,8 +276,10 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
                           "WLR_RENDERER=pixman", "DISPLAY=", "WAYLAND_DISPLAY="}),
              true);
   if (!WaitFor([&] { return access(ready.c_str(), F_OK) == 0; }, kStartSeconds)) {
-    problem = "sway with XWayland did not start (are the sway and xwayland packages "
-              "installed?)" + rig->Logs();
+    problem =
+        "sway with XWayland did not start (are the sway and xwayland packages "
+        "installed?)" +
+        rig->Logs();
     return nullptr;
   }
   std::istringstream said(ReadFile(ready));
@@ -301,8 +303,10 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
   }
   rig->Spawn("portal", {"/usr/libexec/xdg-desktop-portal"}, rig->PortalEnvironment(), false);
   if (!rig->WaitForName("org.freedesktop.portal.Desktop", kStartSeconds)) {
-    problem = "xdg-desktop-portal did not start (is the xdg-desktop-portal package "
-              "installed?)" + rig->Logs();
+    problem =
+        "xdg-desktop-portal did not start (is the xdg-desktop-portal package "
+        "installed?)" +
+        rig->Logs();
     return nullptr;
   }
   return rig;
@@ -364,8 +368,9 @@ std::vector<std::string> WaylandRig::PortalEnvironment() const {
 bool WaylandRig::StartPortalBackend(bool refuse) {
   End("portal-wlr");
   const std::string config = Dir + "/portal-wlr.conf";
-  WriteFile(config, std::string("[screencast]\noutput_name=HEADLESS-1\nmax_fps=60\n") +
-                        (refuse ? "chooser_type=simple\nchooser_cmd=true\n" : "chooser_type=none\n"));
+  WriteFile(config,
+            std::string("[screencast]\noutput_name=HEADLESS-1\nmax_fps=60\n") +
+                (refuse ? "chooser_type=simple\nchooser_cmd=true\n" : "chooser_type=none\n"));
   Spawn("portal-wlr", {BRISKLET_PORTAL_BACKEND, "-c", config}, PortalEnvironment(), false);
   return WaitForName("org.freedesktop.impl.portal.desktop.wlr", kStartSeconds);
 }
