@@ -42,8 +42,7 @@ GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay) {
 
 GrabKind GrabForThisSession() { return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY")); }
 
-std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, QString* problem) {
-  QString why;
+std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, [[maybe_unused]] QString* problem) {
   switch (GrabForThisSession()) {
     case GrabKind::X11:
 #ifdef BRISKLET_X11
@@ -55,8 +54,11 @@ std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, QString* problem
       // The compositor sees through the hole only where its pixels are
       // transparent; a cut-out window is black in its picture.
       frame.UseTransparentHole();
-      if (auto grab = ScreenCastGrab::Open(frame, why)) return grab;
-      if (problem) *problem = why;
+      {
+        QString why;
+        if (auto grab = ScreenCastGrab::Open(frame, why)) return grab;
+        if (problem) *problem = why;
+      }
       return nullptr;
 #endif
       break;

@@ -8,6 +8,12 @@
 namespace brisklet::test {
 namespace {
 
+#ifdef BRISKLET_SCREENCAST
+constexpr GrabKind kOnXWayland = GrabKind::ScreenCast;
+#else
+constexpr GrabKind kOnXWayland = GrabKind::Qt;  // a build without the screen cast
+#endif
+
 TEST(ChooseGrab, PicksByWindowSystemAndWaylandSession) {
   struct Case {
     const char* Platform;
@@ -15,9 +21,9 @@ TEST(ChooseGrab, PicksByWindowSystemAndWaylandSession) {
     GrabKind Want;
   };
   const Case cases[] = {
-      {"xcb", "", GrabKind::X11},                  // a plain X11 session
-      {"xcb", "wayland-0", GrabKind::ScreenCast},  // XWayland: its root window shows nothing
-      {"wayland", "wayland-0", GrabKind::Qt},      // asked for by QT_QPA_PLATFORM
+      {"xcb", "", GrabKind::X11},              // a plain X11 session
+      {"xcb", "wayland-0", kOnXWayland},       // XWayland: its root window shows nothing
+      {"wayland", "wayland-0", GrabKind::Qt},  // asked for by QT_QPA_PLATFORM
       {"offscreen", "", GrabKind::Qt},
   };
   for (const Case& c : cases) {
