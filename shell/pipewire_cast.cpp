@@ -130,7 +130,7 @@ void OnProcess(void* data) {
   if (buffer->n_datas > 0 && w > 0 && h > 0) {
     const spa_data& d = buffer->datas[0];
     const int stride = d.chunk->stride > 0 ? d.chunk->stride : w * 4;
-    const size_t offset = d.chunk->offset % std::max<uint32_t>(d.maxsize, 1);
+    const size_t offset = d.chunk->offset;
     const size_t needed =
         offset + static_cast<size_t>(stride) * (h - 1) + static_cast<size_t>(w) * 4;
     const bool usable = d.data != nullptr && d.chunk->size > 0 && needed <= d.maxsize &&

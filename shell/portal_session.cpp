@@ -45,6 +45,13 @@ constexpr uint kHiddenCursor = 1;
 constexpr uint kPersistUntilRevoked = 2;
 constexpr uint kFirstVersionWithPersistence = 4;
 
+// A token no other request or session of this program has used: the
+// portal makes its object paths from them.
+QString NextToken() {
+  static int count = 0;
+  return QStringLiteral("brisklet%1_%2").arg(getpid()).arg(++count);
+}
+
 // Runs the message loop, holding back the user's input to the program's
 // own windows, until done() or ms milliseconds have passed.
 bool WaitUntil(const std::function<bool()>& done, int ms) {
@@ -154,7 +161,7 @@ bool PortalSession::Request(const QString& method, const QList<QVariant>& argume
                             QVariantMap options, QVariantMap& results, int answerMs,
                             QString& problem) {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  const QString token = QStringLiteral("brisklet%1_%2").arg(getpid()).arg(++Tokens);
+  const QString token = NextToken();
   options.insert(QStringLiteral("handle_token"), token);
   // Listening before the call, at the path the portal will use, so that
   // an answer given at once is not missed.
@@ -212,7 +219,7 @@ std::unique_ptr<PortalSession> PortalSession::Open(QString& problem) {
   }
 
   QVariantMap results;
-  QVariantMap create{{"session_handle_token", QStringLiteral("brisklet%1").arg(getpid())}};
+  QVariantMap create{{"session_handle_token", NextToken()}};
   if (!session->Request("CreateSession", {}, create, results, PortalWait.CallMs, problem)) {
     return nullptr;
   }

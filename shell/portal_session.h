@@ -63,7 +63,6 @@ class PortalSession : public QObject {
   std::vector<CastStream> CastStreams;
   int PipeWireFd = -1;
   bool SessionClosed = false;
-  int Tokens = 0;
   // The answer to the request in progress.
   bool HaveAnswer = false;
   uint AnswerCode = 0;
