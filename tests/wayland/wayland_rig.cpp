@@ -29,8 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStartSeconds = 20;
-// sway refuses to run as root: it runs as nobody, and lets root's X11
-// clients in.
+// sway refuses to run as root: under root it runs as nobody, and lets
+// root's X11 clients in.
 constexpr uid_t kSwayUser = 65534;
 constexpr gid_t kSwayGroup = 65534;
 
@@ -127,7 +127,7 @@ pid_t WaylandRig::Spawn(const std::string& name, const std::vector<std::string>&
     if (pid > 0) Children.push_back({name, pid});
     return pid;
   }
-  if (asSwayUser) {
+  if (asSwayUser && getuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setresgid(kSwayGroup, kSwayGroup, kSwayGroup) != 0 ||
         setresuid(kSwayUser, kSwayUser, kSwayUser) != 0) {
       _exit(126);
@@ -193,8 +193,8 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
   // sway's runtime folder is its user's; everything else runs as root, with
   // a runtime folder of its own, and finds sway's sockets by their paths.
   if (mkdir(rig->Runtime.c_str(), 0700) != 0 || mkdir(rig->SwayRuntime.c_str(), 0700) != 0 ||
-      chown(rig->SwayRuntime.c_str(), kSwayUser, kSwayGroup) != 0) {
-    problem = "cannot make the runtime folders (the tests run as root)";
+      (getuid() == 0 && chown(rig->SwayRuntime.c_str(), kSwayUser, kSwayGroup) != 0)) {
+    problem = "cannot make the runtime folders";
     return nullptr;
   }
   mkdir((rig->Dir + "/services").c_str(), 0755);
