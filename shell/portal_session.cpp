@@ -198,7 +198,7 @@ bool PortalSession::Request(const QString& method, const QList<QVariant>& argume
   return true;
 }
 
-std::unique_ptr<PortalSession> PortalSession::Open(QString& problem) {
+std::unique_ptr<PortalSession> PortalSession::Open(const QString& parentWindow, QString& problem) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     problem = kNoPortal;
@@ -244,7 +244,7 @@ std::unique_ptr<PortalSession> PortalSession::Open(QString& problem) {
                         PortalWait.ChoiceMs, problem)) {
     return nullptr;
   }
-  if (!session->Request("Start", {QVariant::fromValue(handle), QString()}, {}, results,
+  if (!session->Request("Start", {QVariant::fromValue(handle), parentWindow}, {}, results,
                         PortalWait.ChoiceMs, problem)) {
     return nullptr;
   }

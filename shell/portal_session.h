@@ -38,10 +38,12 @@ class PortalSession : public QObject {
   Q_OBJECT
 
  public:
-  // Asks for a cast of the monitors and opens its PipeWire remote. Null,
-  // with a message for the user, when there is no portal, the cast is
-  // refused or cancelled, or the portal does not answer in time.
-  static std::unique_ptr<PortalSession> Open(QString& problem);
+  // Asks for a cast of the monitors and opens its PipeWire remote; a
+  // chooser the portal shows belongs to parentWindow ("x11:" and the
+  // window's id in hex, or empty). Null, with a message for the user, when
+  // there is no portal, the cast is refused or cancelled, or the portal does
+  // not answer in time.
+  static std::unique_ptr<PortalSession> Open(const QString& parentWindow, QString& problem);
   ~PortalSession() override;
 
   const std::vector<CastStream>& Streams() const { return CastStreams; }

@@ -1,5 +1,6 @@
 #include "shell/screencast_grab.h"
 
+#include <QApplication>
 #include <cstring>
 
 #include "shell/Frame.h"
@@ -10,7 +11,12 @@
 namespace brisklet {
 
 std::unique_ptr<ScreenCastGrab> ScreenCastGrab::Open(TFrameForm& frame, QString& problem) {
-  auto session = PortalSession::Open(problem);
+  // The window the user clicked New in owns the portal's chooser.
+  QString parent;
+  if (QWidget* window = QApplication::activeWindow()) {
+    parent = QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
+  }
+  auto session = PortalSession::Open(parent, problem);
   if (!session) return nullptr;
   std::vector<uint32_t> nodes;
   for (const CastStream& s : session->Streams()) nodes.push_back(s.Node);
