@@ -37,4 +37,22 @@ HoleSpan MapHole(int holeX, int holeY, int width, int height, const CastPlace& p
   return span;
 }
 
+void CopyHole(const CastFrame& frame, CastPlace place, int holeX, int holeY, int width, int height,
+              uint8_t* out) {
+  place.PixelWidth = frame.Width;
+  place.PixelHeight = frame.Height;
+  const HoleSpan span = MapHole(holeX, holeY, width, height, place);
+  if (span.Empty()) return;
+  for (int y = span.Top; y < span.Bottom; ++y) {
+    const uint8_t* row = frame.Pixels + static_cast<size_t>(span.Rows[y]) * frame.Stride;
+    uint8_t* to = out + (static_cast<size_t>(y) * width + span.Left) * 3;
+    for (int x = span.Left; x < span.Right; ++x, to += 3) {
+      const uint8_t* p = row + span.Columns[x] * 4;
+      to[0] = p[frame.Blue];
+      to[1] = p[frame.Green];
+      to[2] = p[frame.Red];
+    }
+  }
+}
+
 }  // namespace brisklet

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace brisklet {
 
@@ -27,10 +28,24 @@ struct HoleSpan {
   bool Empty() const { return Right <= Left || Bottom <= Top; }
 };
 
+// A frame of a stream, four bytes a pixel; Blue, Green and Red are the
+// byte offsets of the colours within a pixel.
+struct CastFrame {
+  const uint8_t* Pixels = nullptr;
+  int Width = 0, Height = 0, Stride = 0;
+  int Blue = 0, Green = 1, Red = 2;
+};
+
 // The hole of width by height logical pixels whose top-left pixel is at
 // (holeX, holeY) in the layout, as place shows it. Each hole pixel reads
 // the frame pixel under its centre, so a monitor at scale 2 gives every
 // second pixel and one at scale 1 gives the frame as it is.
 HoleSpan MapHole(int holeX, int holeY, int width, int height, const CastPlace& place);
+
+// Copies the part of the hole that frame shows (the stream at place; its
+// pixel size is the frame's) into out: width by height pixels of blue,
+// green and red, rows from the top. Other pixels of out stay as they are.
+void CopyHole(const CastFrame& frame, CastPlace place, int holeX, int holeY, int width, int height,
+              uint8_t* out);
 
 }  // namespace brisklet

@@ -97,9 +97,8 @@ void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
   if (id != SPA_PARAM_Format || param == nullptr) return;
   spa_video_info_raw info{};
   if (spa_format_video_raw_parse(param, &info) < 0) return;
-  for (const FormatBytes& f : kFormats) {
-    if (f.Format == info.format) slot->Bytes = f;
-  }
+  slot->Bytes.Format = info.format;
+  PixelLayout(info.format, slot->Bytes.Blue, slot->Bytes.Green, slot->Bytes.Red);
   slot->Width = static_cast<int>(info.size.width);
   slot->Height = static_cast<int>(info.size.height);
 
@@ -207,6 +206,18 @@ const spa_pod* EnumFormat(spa_pod_builder& b) {
 }
 
 }  // namespace
+
+bool PixelLayout(uint32_t format, int& blue, int& green, int& red) {
+  for (const FormatBytes& f : kFormats) {
+    if (f.Format == format) {
+      blue = f.Blue;
+      green = f.Green;
+      red = f.Red;
+      return true;
+    }
+  }
+  return false;
+}
 
 PipeWireCast::PipeWireCast(std::unique_ptr<State> state) : S(std::move(state)) {}
 PipeWireCast::~PipeWireCast() = default;

@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "shell/hole_mapping.h"
+
 namespace brisklet {
 
-// A frame of four bytes a pixel; Blue, Green and Red are the byte offsets
-// of the colours within a pixel.
-struct CastFrame {
-  const uint8_t* Pixels = nullptr;
-  int Width = 0, Height = 0, Stride = 0;
-  int Blue = 0, Green = 1, Red = 2;
-};
+// The byte offsets of blue, green and red in a pixel of one of the
+// layouts of four bytes a pixel that compositors send (a spa_video_format);
+// false for any other.
+bool PixelLayout(uint32_t format, int& blue, int& green, int& red);
 
 class PipeWireCast {
  public:

@@ -37,16 +37,21 @@ ScreenCastGrab::ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession>
 // The streams stop before the session that made them.
 ScreenCastGrab::~ScreenCastGrab() { Cast.reset(); }
 
-CastPlace ScreenCastGrab::PlaceOf(size_t stream, int frameWidth, int frameHeight) const {
-  CastPlace place = Session->Streams()[stream].Place;
-  if (place.Width <= 0 || place.Height <= 0) {  // a portal that gives no size: scale 1
-    place.Width = frameWidth;
-    place.Height = frameHeight;
+namespace {
+
+// A stream's place with its frame's size; where the portal gives no size
+// in the layout, the frame's size at scale 1.
+CastPlace Sized(CastPlace place, const CastFrame& frame) {
+  if (place.Width <= 0 || place.Height <= 0) {
+    place.Width = frame.Width;
+    place.Height = frame.Height;
   }
-  place.PixelWidth = frameWidth;
-  place.PixelHeight = frameHeight;
+  place.PixelWidth = frame.Width;
+  place.PixelHeight = frame.Height;
   return place;
 }
+
+}  // namespace
 
 GrabResult ScreenCastGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor;
@@ -62,29 +67,16 @@ GrabResult ScreenCastGrab::Grab(const MovieParams& params, uint8_t* captureBuffe
   std::memset(captureBuffer, 0, static_cast<size_t>(w) * h * 3);
   for (size_t i = 0; i < Cast->StreamCount(); ++i) {
     struct Job {
-      const ScreenCastGrab* Self;
-      size_t Stream;
+      CastPlace Place;
       QPoint Origin;
       int W, H;
       uint8_t* Out;
-    } job{this, i, Origin, w, h, captureBuffer};
+    } job{Session->Streams()[i].Place, Origin, w, h, captureBuffer};
     Cast->ReadNewest(
         i,
         [](const CastFrame& frame, void* context) {
           const Job& j = *static_cast<const Job*>(context);
-          const CastPlace place = j.Self->PlaceOf(j.Stream, frame.Width, frame.Height);
-          const HoleSpan span = MapHole(j.Origin.x(), j.Origin.y(), j.W, j.H, place);
-          if (span.Empty()) return;
-          for (int y = span.Top; y < span.Bottom; ++y) {
-            const uint8_t* row = frame.Pixels + static_cast<size_t>(span.Rows[y]) * frame.Stride;
-            uint8_t* out = j.Out + (static_cast<size_t>(y) * j.W + span.Left) * 3;
-            for (int x = span.Left; x < span.Right; ++x, out += 3) {
-              const uint8_t* p = row + span.Columns[x] * 4;
-              out[0] = p[frame.Blue];
-              out[1] = p[frame.Green];
-              out[2] = p[frame.Red];
-            }
-          }
+          CopyHole(frame, Sized(j.Place, frame), j.Origin.x(), j.Origin.y(), j.W, j.H, j.Out);
         },
         &job);
   }
@@ -95,25 +87,18 @@ bool ScreenCastGrab::NewestPixel(QPoint point, uint8_t bgr[3]) const {
   bool found = false;
   for (size_t i = 0; i < Cast->StreamCount() && !found; ++i) {
     struct Job {
-      const ScreenCastGrab* Self;
-      size_t Stream;
+      CastPlace Place;
       QPoint Point;
       uint8_t* Bgr;
       bool* Found;
-    } job{this, i, point, bgr, &found};
+    } job{Session->Streams()[i].Place, point, bgr, &found};
     Cast->ReadNewest(
         i,
         [](const CastFrame& frame, void* context) {
           const Job& j = *static_cast<const Job*>(context);
-          const CastPlace place = j.Self->PlaceOf(j.Stream, frame.Width, frame.Height);
-          const HoleSpan span = MapHole(j.Point.x(), j.Point.y(), 1, 1, place);
-          if (span.Empty()) return;
-          const uint8_t* p =
-              frame.Pixels + static_cast<size_t>(span.Rows[0]) * frame.Stride + span.Columns[0] * 4;
-          j.Bgr[0] = p[frame.Blue];
-          j.Bgr[1] = p[frame.Green];
-          j.Bgr[2] = p[frame.Red];
-          *j.Found = true;
+          const CastPlace place = Sized(j.Place, frame);
+          *j.Found = !MapHole(j.Point.x(), j.Point.y(), 1, 1, place).Empty();
+          if (*j.Found) CopyHole(frame, place, j.Point.x(), j.Point.y(), 1, 1, j.Bgr);
         },
         &job);
   }

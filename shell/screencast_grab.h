@@ -41,7 +41,6 @@ class ScreenCastGrab final : public FrameSource {
  private:
   ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession> session,
                  std::unique_ptr<PipeWireCast> cast);
-  CastPlace PlaceOf(size_t stream, int frameWidth, int frameHeight) const;
 
   TFrameForm& Frame;
   std::unique_ptr<PortalSession> Session;

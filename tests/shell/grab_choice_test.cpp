@@ -2,8 +2,15 @@
 // pure functions, no display.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "shell/frame_source.h"
 #include "shell/hole_mapping.h"
+#ifdef BRISKLET_SCREENCAST
+#include <spa/param/video/raw.h>
+
+#include "shell/pipewire_cast.h"
+#endif
 
 namespace brisklet::test {
 namespace {
@@ -81,6 +88,72 @@ TEST(MapHole, HoleBesideAMonitorReadsNothingFromIt) {
   EXPECT_TRUE(MapHole(1300, 1080, 40, 40, right).Empty());
   EXPECT_TRUE(MapHole(0, 0, 40, 40, CastPlace{}).Empty());  // a stream without a frame yet
 }
+
+// A frame whose pixel (x, y) has blue x, green y and red x + y + 1, in the
+// byte layout given.
+std::vector<uint8_t> NumberedFrame(int w, int h, int blue, int green, int red) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4, 0xee);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = pixels.data() + (static_cast<size_t>(y) * w + x) * 4;
+      p[blue] = static_cast<uint8_t>(x);
+      p[green] = static_cast<uint8_t>(y);
+      p[red] = static_cast<uint8_t>(x + y + 1);
+    }
+  }
+  return pixels;
+}
+
+TEST(CopyHole, ReadsTheFramePixelUnderEachHolePixelAndLeavesTheRest) {
+  const int w = 16, h = 12;
+  const std::vector<uint8_t> pixels = NumberedFrame(40, 30, 0, 1, 2);
+  const CastFrame frame{pixels.data(), 40, 30, 40 * 4, 0, 1, 2};
+  // At scale 1, with the monitor at (100, 50) and the hole's left half off it.
+  std::vector<uint8_t> out(w * h * 3, 7);
+  CopyHole(frame, CastPlace{100, 50, 40, 30, 0, 0}, 92, 53, w, h, out.data());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const uint8_t* p = out.data() + (y * w + x) * 3;
+      if (x < 8) {
+        EXPECT_EQ(p[0], 7);  // not on the monitor: left for the caller
+        continue;
+      }
+      const int fx = x - 8, fy = y + 3;
+      EXPECT_EQ(p[0], fx);
+      EXPECT_EQ(p[1], fy);
+      EXPECT_EQ(p[2], fx + fy + 1);
+    }
+  }
+}
+
+#ifdef BRISKLET_SCREENCAST
+TEST(CopyHole, GivesBlueGreenRedFromEveryLayoutCompositorsSend) {
+  const spa_video_format formats[] = {
+      SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA,
+      SPA_VIDEO_FORMAT_xRGB, SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR};
+  // Where blue, green and red lie in memory, by the format's name.
+  const int want[][3] = {{0, 1, 2}, {0, 1, 2}, {2, 1, 0}, {2, 1, 0},
+                         {3, 2, 1}, {3, 2, 1}, {1, 2, 3}, {1, 2, 3}};
+  for (size_t i = 0; i < std::size(formats); ++i) {
+    SCOPED_TRACE(i);
+    int blue = -1, green = -1, red = -1;
+    ASSERT_TRUE(PixelLayout(formats[i], blue, green, red));
+    EXPECT_EQ(blue, want[i][0]);
+    EXPECT_EQ(green, want[i][1]);
+    EXPECT_EQ(red, want[i][2]);
+    const std::vector<uint8_t> pixels = NumberedFrame(8, 8, want[i][0], want[i][1], want[i][2]);
+    const CastFrame frame{pixels.data(), 8, 8, 32, blue, green, red};
+    uint8_t out[3] = {};
+    CopyHole(frame, CastPlace{0, 0, 8, 8, 0, 0}, 5, 2, 1, 1, out);
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[1], 2);
+    EXPECT_EQ(out[2], 8);
+  }
+  int b, g, r;
+  EXPECT_FALSE(PixelLayout(SPA_VIDEO_FORMAT_NV12, b, g, r));
+}
+#endif
 
 }  // namespace
 }  // namespace brisklet::test

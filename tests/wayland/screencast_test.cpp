@@ -124,19 +124,30 @@ class WatchedCast final : public FrameSource {
     ++Ticks;
     return result;
   }
-  bool WaitUntilCastShows(int k) const {
+  bool WaitUntilCastShows(int k) {
     const QRgb want = MarkerColour(k);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      uint8_t bgr[3];
+    uint8_t bgr[3] = {};
+    for (int waited = 1; std::chrono::steady_clock::now() < deadline; ++waited) {
       if (Inner->NewestPixel(kPatternPlace.topLeft(), bgr) && bgr[0] == qBlue(want) &&
           bgr[1] == qGreen(want) && bgr[2] == qRed(want)) {
         return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // The wlroots portal can miss a change that comes while it is between
+      // two frames, and then sends none until the screen changes again:
+      // the same picture painted once more is such a change.
+      if (waited % 200 == 0) Pattern.Show(k);
     }
+    Missed = QString("tick %1: the marker showed %2,%3,%4")
+                 .arg(k)
+                 .arg(bgr[2])
+                 .arg(bgr[1])
+                 .arg(bgr[0])
+                 .toStdString();
     return false;
   }
+  std::string Missed;
 
   PatternProgram& Pattern;
   std::unique_ptr<ScreenCastGrab> Inner;
@@ -181,8 +192,16 @@ class ScreenCastTest : public ::testing::Test {
   // top-left lies at layout pixel p.
   void PlaceHole(QPoint p) {
     const QPoint window = p - FrameForm->NativeHoleRect().topLeft();
-    ASSERT_TRUE(Rig->Sway({"[title=\"Video frame$\"]", "move", "absolute", "position",
-                           std::to_string(window.x()), std::to_string(window.y())}));
+    // Asked again until sway has the window: it may not have mapped it yet.
+    std::string said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return Rig->Sway({"[title=\"Video frame$\"]", "move", "absolute", "position",
+                            std::to_string(window.x()), std::to_string(window.y())},
+                           &said);
+        },
+        5000))
+        << said;
     ASSERT_TRUE(QTest::qWaitFor([&] { return X11RootPosition(*FrameForm) == window; }, 5000));
   }
 
@@ -211,7 +230,7 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   const QString moviePath = Folder.filePath("recorded.mvi");
   ClickNew(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
-  PlaceHole({400, 260});
+  ASSERT_NO_FATAL_FAILURE(PlaceHole({400, 260}));
   const int startTick = grab.Ticks;
 
   QStringList events;
@@ -235,7 +254,7 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
        [&] {
          // Moved while recording: the next tick grabs from the new place.
          moved = QPoint(436, 290);
-         PlaceHole(moved);
+         EXPECT_NO_FATAL_FAILURE(PlaceHole(moved));
          return QString();
        }},
       {startTick + 22,
@@ -275,7 +294,7 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
     const std::vector<uint8_t> painted = k < startTick ? grab.Grabs[k] : Painted(k, origin, w, h);
     raw.write(reinterpret_cast<const char*>(painted.data()), static_cast<qint64>(painted.size()));
     if (k < startTick) continue;
-    ASSERT_TRUE(grab.Shown[k]) << "the cast never showed the picture of this tick";
+    ASSERT_TRUE(grab.Shown[k]) << "the cast never showed the picture of this tick; " << grab.Missed;
     EXPECT_TRUE(origin == QPoint(400, 260) || origin == moved) << origin.x() << "," << origin.y();
     if (origin == moved) ++afterMove;
     EXPECT_TRUE(grab.Grabs[k] == painted) << "hole at " << origin.x() << "," << origin.y();
