@@ -1,6 +1,7 @@
 #include "wayland_rig.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -176,7 +177,25 @@ bool WaylandRig::WaitForName(const std::string& name, int seconds) const {
       seconds);
 }
 
+namespace {
+
+// The folders of rigs whose test was killed before it could remove them.
+void RemoveAbandonedFolders() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("brisklet-wayland-", 0) != 0) continue;
+    const pid_t owner = static_cast<pid_t>(std::atoi(ReadFile(entry.path() / "owner").c_str()));
+    if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove_all(entry.path(), error);
+    }
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::string& problem) {
+  RemoveAbandonedFolders();
   // Processes that lose their parent inside the rig (XWayland when sway
   // ends, programs the bus starts) come to this one, to be ended too.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -187,6 +206,7 @@ std::unique_ptr<WaylandRig> WaylandRig::Start(const RigOptions& options, std::st
     return nullptr;
   }
   rig->Dir = dir;
+  WriteFile(rig->Dir + "/owner", std::to_string(getpid()));
   rig->Runtime = rig->Dir + "/run";
   rig->SwayRuntime = rig->Dir + "/sway-run";
   chmod(dir, 0755);  // sway's user reads its configuration here
