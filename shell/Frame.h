@@ -38,10 +38,8 @@ class TFrameForm : public QWidget {
   void UseTransparentHole();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-
- protected:
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void CutHole();

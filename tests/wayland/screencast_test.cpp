@@ -3,6 +3,8 @@
 // Wayland window paints a picture that changes at every tick; the frame
 // window's hole lies over it and the program records it.
 #include <gtest/gtest.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -210,6 +214,66 @@ class ScreenCastTest : public ::testing::Test {
 
 TEST_F(ScreenCastTest, GrabIsTheScreenCastOnXWayland) {
   EXPECT_EQ(GrabForThisSession(), GrabKind::ScreenCast);
+}
+
+// The frame window's own pixels (32 bits, alpha in the top byte) and
+// whether its input shape takes a click at (x, y), both in window pixels.
+struct FrameWindowSeen {
+  int Depth = 0;
+  uint32_t HoleCentre = 0, Border = 0;
+  bool ClickInHole = true, ClickOnBorder = false;
+};
+FrameWindowSeen LookAtFrameWindow(QPoint holeCentre, QPoint border) {
+  FrameWindowSeen seen;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11->connection();
+  const auto window = static_cast<xcb_window_t>(FrameForm->winId());
+  const auto pixel = [&](QPoint p) {
+    uint32_t value = 0;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(p.x()),
+                      static_cast<int16_t>(p.y()), 1, 1, ~0u),
+        nullptr);
+    if (image) {
+      seen.Depth = image->depth;
+      if (xcb_get_image_data_length(image) >= 4) std::memcpy(&value, xcb_get_image_data(image), 4);
+      std::free(image);
+    }
+    return value;
+  };
+  seen.HoleCentre = pixel(holeCentre);
+  seen.Border = pixel(border);
+  xcb_shape_get_rectangles_reply_t* input = xcb_shape_get_rectangles_reply(
+      c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr);
+  if (input) {
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(input);
+    const auto inside = [&](QPoint p) {
+      for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(input); ++i) {
+        if (QRect(r[i].x, r[i].y, r[i].width, r[i].height).contains(p)) return true;
+      }
+      return false;
+    };
+    seen.ClickInHole = inside(holeCentre);
+    seen.ClickOnBorder = inside(border);
+    std::free(input);
+  }
+  return seen;
+}
+
+TEST_F(ScreenCastTest, HoleIsTransparentPixelsThatTakeNoClicks) {
+  ClickNew(Folder.filePath("hole.mvi"), {"96", "80", "50%", "None"});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
+  const QRect hole = FrameForm->NativeHoleRect();
+  // Painted by now: the tick raises the window and the loop has run.
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State().TickCount >= 3; }, 10000));
+  const FrameWindowSeen seen = LookAtFrameWindow(hole.center(), QPoint(1, hole.center().y()));
+  EXPECT_EQ(seen.Depth, 32);                 // a window with an alpha channel
+  EXPECT_EQ(seen.HoleCentre >> 24, 0u);      // see-through in the hole
+  EXPECT_EQ(seen.Border >> 24, 0xffu);       // opaque beside it
+  EXPECT_TRUE(FrameForm->mask().isEmpty());  // nothing cut out: the cast would show it black
+  EXPECT_FALSE(seen.ClickInHole);            // clicks in the hole go below
+  EXPECT_TRUE(seen.ClickOnBorder);
 }
 
 TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
