@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "encoder/encoder.h"
+#include "moviefile/movie_format.h"
 #include "shell/Frame.h"
 #include "shell/Help.h"
 #include "shell/Prop.h"
@@ -262,7 +263,7 @@ bool TForm1::StartMovie(const QString& path) {
   NewBtn->setEnabled(false);
   ClearPreview();  // the last movie's picture goes; the next tick draws the new one
 
-  Timer1->setInterval(params.FrameDelayCode * 7 / 2);
+  Timer1->setInterval(brisklet::TickMilliseconds(params.FrameDelayCode));
   Timer1->start();
   return true;
 }
