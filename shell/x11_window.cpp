@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace brisklet {
@@ -55,6 +56,46 @@ void SetX11InputHole(QWidget& window, const QRect& hole) {
   xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                        id, 0, 0, static_cast<uint32_t>(parts.size()), parts.data());
   xcb_flush(connection);
+}
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+}  // namespace
+
+void SetX11Property32(QWidget& window, const char* name, const uint32_t* values, int count) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.windowHandle()) return;
+  const xcb_atom_t atom = Atom(c, name);
+  if (atom == XCB_ATOM_NONE) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), atom,
+                      atom, 32, static_cast<uint32_t>(count), values);
+}
+
+std::optional<std::array<uint32_t, 4>> X11Cardinals4(QWidget& window, const char* name) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.windowHandle()) return std::nullopt;
+  const xcb_atom_t atom = Atom(c, name);
+  if (atom == XCB_ATOM_NONE) return std::nullopt;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c,
+      xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), atom, XCB_ATOM_CARDINAL,
+                       0, 4),
+      nullptr);
+  std::optional<std::array<uint32_t, 4>> values;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    values = std::array<uint32_t, 4>{v[0], v[1], v[2], v[3]};
+  }
+  std::free(reply);
+  return values;
 }
 
 }  // namespace brisklet
