@@ -17,16 +17,12 @@ const std::filesystem::path kData = std::filesystem::path(TEST_DATA) / "mvi";
 
 class MviCli : public testing::Test {
  protected:
-  void SetUp() override {
-    dir = ScratchDir() / testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    WriteBytes(dir / "bands.mvi", BandsMovie().Bytes);
-  }
+  void SetUp() override { WriteBytes(dir / "bands.mvi", BandsMovie().Bytes); }
   ToolRun Tool(const std::string& args, const std::string& prefix = "") {
     return RunCommand(prefix + kTool + " " + args, dir);
   }
-  std::filesystem::path dir;
+  ScratchFolder folder;
+  const std::filesystem::path dir = folder.Path();
 };
 
 TEST_F(MviCli, FixtureFileIsTheBuildersMovie) {
@@ -62,7 +58,8 @@ TEST_F(MviCli, InfoJsonIsOneObject) {
             "\"smallest_rect\": {\"left\": 56, \"top\": 38, \"width\": 8, \"height\": 2}, "
             "\"largest_rect\": {\"left\": 0, \"top\": 0, \"width\": 64, \"height\": 40}, "
             "\"mean_rect\": {\"width\": 35.200, \"height\": 18.400, \"area\": 1068.800}, "
-            "\"bytes\": 2708, \"last_record_cut\": false}\n");
+            "\"bytes\": 2708, \"last_record_cut\": false, \"ends_inside_a_record_at\": null, "
+            "\"being_written\": false}\n");
 }
 
 TEST_F(MviCli, InfoOfAnEmptyMovieAndACutOne) {
@@ -294,8 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "bands.mvi is the movie"},
         OutputCase{"GifPastTheFileSizeLimit",
                    "ulimit -f 4 && TOOL render --scale 32 --gif old.gif bands.mvi",
-                   "old.gif: Write failed"},
-        OutputCase{"GifToAFullDevice", "TOOL render --gif /dev/full bands.mvi", "/dev/full"},
+                   "old.gif: File too large"},
+        OutputCase{"PngPastTheFileSizeLimit",
+                   "ulimit -f 1 && TOOL render --scale 32 --png . bands.mvi",
+                   "record-00000.png: File too large"},
+        OutputCase{"GifToAFullDevice", "TOOL render --gif /dev/full bands.mvi",
+                   "/dev/full: No space left on device"},
         OutputCase{"GifToAFolder", "TOOL render --gif . bands.mvi", ".: it is a folder"},
         OutputCase{"PngFolderUnderAFile", "TOOL render --png old.gif/p bands.mvi", "old.gif/p"},
         OutputCase{"StandardOutputFull", "{ TOOL info bands.mvi > /dev/full; }",
