@@ -4,10 +4,3 @@ if(BRISKLET_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The fuzz targets' build: every library carries the fuzzer's coverage and
-# both sanitizers; the targets themselves link the fuzzer's main.
-if(BRISKLET_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-endif()

@@ -68,7 +68,9 @@ const char* CheckStream(const uint8_t* data, size_t size, const MovieContents& m
                         const ReadResult& parsed) {
   Pieces pieces{static_cast<uint32_t>(size) * 2654435761u + (size > 0 ? data[size / 2] : 0u)};
   size_t at = 0;
-  MovieStream stream;
+  // One stream for every input, as a program that reads movie after movie
+  // would keep it: its buffer is not made anew each time.
+  static MovieStream stream;
   ReadResult r = StartMovieStream(stream, [&](uint8_t* into, size_t room) -> int64_t {
     const size_t n = std::min({room, pieces.Next(), size - at});
     std::memcpy(into, data + at, n);

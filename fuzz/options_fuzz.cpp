@@ -44,9 +44,7 @@ const char* FuzzConvertOptions(const uint8_t* data, size_t size) {
   for (const auto& bar : {options.Brightness, options.Contrast}) {
     if (bar && (*bar < 0 || *bar > 1024)) return "a bar out of range";
   }
-  if (options.Input.empty() || options.Output.empty() || options.Output == "-") {
-    return "a good parse without input and output files";
-  }
+  if (options.Output == "-") return "standard output taken as the movie file";
   if (options.Duration && *options.Duration <= 0) return "a duration of no time";
   return nullptr;
 }

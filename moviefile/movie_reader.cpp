@@ -124,7 +124,9 @@ ReadResult WalkRecords(MovieContents& movie, size_t offset) {
   return ReadResult{};
 }
 
-// A piece of the file read at once; larger than any record (3844 bytes).
+// A piece of the file read at once. The buffer starts small, larger than
+// any record (3844 bytes), and grows while the reads fill it.
+constexpr size_t kFirstPiece = size_t{16} << 10;
 constexpr size_t kReadPiece = size_t{1} << 20;
 static_assert(sizeof(size_t) >= sizeof(int64_t), "file offsets are 64-bit");
 
@@ -219,10 +221,13 @@ ReadResult Fill(MovieStream& s, size_t count) {
       s.BufferOffset = s.Position;
       s.Filled = keep;
     }
-    if (s.Buffer.size() < kReadPiece) s.Buffer.resize(kReadPiece);
+    if (s.Buffer.size() < kFirstPiece) s.Buffer.resize(kFirstPiece);
     const int64_t room = kMaxMovieFileSize + 1 - StreamBytesRead(s);
     const size_t want = std::min(s.Buffer.size() - s.Filled, static_cast<size_t>(room));
     const int64_t got = s.Source(s.Buffer.data() + s.Filled, want);
+    if (got == static_cast<int64_t>(want) && s.Buffer.size() < kReadPiece) {
+      s.Buffer.resize(2 * s.Buffer.size());
+    }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int why = errno;
