@@ -45,8 +45,11 @@ constexpr int kFixedHeaderBytes[kMovieHeaderSize] = {'B', 'R', 'K', 1, -1, -1, -
 
 // How long one tick lasts, and one record (a pair of ticks), for a frame delay code.
 constexpr int TickMilliseconds(int frameDelayCode) { return frameDelayCode * 7 / 2; }
-constexpr int RecordMilliseconds(int frameDelayCode) { return 2 * TickMilliseconds(frameDelayCode); }
-static_assert(TickMilliseconds(kFrameDelayCode) == 63 && RecordMilliseconds(kFrameDelayCode) == 126);
+constexpr int RecordMilliseconds(int frameDelayCode) {
+  return 2 * TickMilliseconds(frameDelayCode);
+}
+static_assert(TickMilliseconds(kFrameDelayCode) == 63 &&
+              RecordMilliseconds(kFrameDelayCode) == 126);
 
 // The 16 header bytes of a movie of width by height pixels.
 void BuildMovieHeader(int width, int height, int frameDelayCode, uint8_t (&out)[kMovieHeaderSize]);

@@ -292,9 +292,8 @@ ReadResult OpenMovieStream(MovieStream& s, const std::string& path) {
     }
   }
   const int fd = s.Fd;
-  return StartMovieStream(s, [fd](uint8_t* into, size_t size) -> int64_t {
-    return ::read(fd, into, size);
-  });
+  return StartMovieStream(
+      s, [fd](uint8_t* into, size_t size) -> int64_t { return ::read(fd, into, size); });
 }
 
 ReadResult NextMovieRecord(MovieStream& s, FrameRecordView& record, bool& more) {

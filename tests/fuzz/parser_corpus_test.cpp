@@ -52,8 +52,8 @@ TEST_P(ParserCorpus, KeepsItsWord) {
 
 INSTANTIATE_TEST_SUITE_P(Saved, ParserCorpus, testing::ValuesIn(SavedInputs()),
                          [](const testing::TestParamInfo<SavedInput>& p) {
-                           std::string name = p.param.File.parent_path().filename().string() +
-                                              "_" + p.param.File.filename().string();
+                           std::string name = p.param.File.parent_path().filename().string() + "_" +
+                                              p.param.File.filename().string();
                            std::replace_if(
                                name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
                                '_');

@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <set>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <thread>
 
 #include "moviefile/movie_format.h"
@@ -494,7 +494,6 @@ TEST(ToString, GivesEveryFaultWordsOfItsOwn) {
   }
 }
 
-
 // ---- streams ----
 
 // Hands over bytes in pieces of the given sizes, the last size repeated.
@@ -514,7 +513,7 @@ MovieByteSource PieceSource(const std::vector<uint8_t>& bytes, std::vector<size_
 struct Streamed {
   ReadResult Result;
   MovieHeaderInfo Header;
-  std::vector<FrameRecordView> Records;  // subframe pointers cleared
+  std::vector<FrameRecordView> Records;         // subframe pointers cleared
   std::vector<std::vector<uint8_t>> Subframes;  // each record's subframe bytes, back to back
 };
 
@@ -591,7 +590,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"UnevenPieces", kStreamed.Bytes, {7, 3, 1, 250, 5}},
         // A pause right after a subframe 2 is no cut record: more is coming.
         StreamCase{"PauseAfterSubframe2OfTheFirst", kStreamed.Bytes, {16 + 644, 1 << 20}},
-        StreamCase{"PauseAfterSubframe2OfTheLast", kStreamed.Bytes, {kSecondWholeAt + 644, 1 << 20}},
+        StreamCase{
+            "PauseAfterSubframe2OfTheLast", kStreamed.Bytes, {kSecondWholeAt + 644, 1 << 20}},
         StreamCase{"PauseAfterSubframe2OfASmallOne", kStreamed.Bytes, {16 + 1284 + 20, 1}},
         StreamCase{"PauseInsideAPrefix", kStreamed.Bytes, {16 + 1284 + 2, 1 << 20}},
         StreamCase{"CutAfterSubframe2", Cut(kStreamed, kSecondWholeAt + 644), {100}},
@@ -672,7 +672,8 @@ TEST(MovieStream, StopsAtTheCapWithItsPlace) {
   // The records again and again, enough of them to fill any read from any
   // place in a record.
   std::vector<uint8_t> records;
-  while (records.size() < (size_t{2} << 20)) records.insert(records.end(), record.begin(), record.end());
+  while (records.size() < (size_t{2} << 20))
+    records.insert(records.end(), record.begin(), record.end());
   auto at = std::make_shared<int64_t>(0);
   MovieStream stream;
   const MovieByteSource endless = [&, at](uint8_t* into, size_t size) -> int64_t {

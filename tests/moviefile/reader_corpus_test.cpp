@@ -51,9 +51,9 @@ TEST(ReaderCorpusFolder, IsNotEmpty) { EXPECT_FALSE(CorpusFiles().empty()); }
 struct EdgeCase {
   const char* File;
   ReadError Error;
-  int64_t Offset;   // of the fault
-  size_t Records;   // read, before the fault if there is one
-  bool LastCut;     // the last record read ends after subframe 2
+  int64_t Offset;  // of the fault
+  size_t Records;  // read, before the fault if there is one
+  bool LastCut;    // the last record read ends after subframe 2
 };
 
 class ReaderEdge : public testing::TestWithParam<EdgeCase> {};
@@ -81,16 +81,14 @@ TEST_P(ReaderEdge, GetsItsVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, ReaderEdge,
-    testing::Values(EdgeCase{"edge-ends-on-a-whole-record", ReadError::None, 0, 4, false},
-                    EdgeCase{"edge-cut-after-subframe-2", ReadError::None, 0, 5, true},
-                    EdgeCase{"edge-cut-one-byte-short-of-subframe-2", ReadError::RecordCut, 1424,
-                             4, false},
-                    EdgeCase{"edge-cut-one-byte-past-subframe-2", ReadError::RecordCut, 1424, 4,
-                             false},
-                    EdgeCase{"edge-cut-one-byte-short-of-the-end", ReadError::RecordCut, 1424, 4,
-                             false},
-                    EdgeCase{"edge-cut-inside-a-prefix", ReadError::RectPrefixCut, 1424, 4, false},
-                    EdgeCase{"edge-cut-inside-the-header", ReadError::HeaderCut, 0, 0, false}),
+    testing::Values(
+        EdgeCase{"edge-ends-on-a-whole-record", ReadError::None, 0, 4, false},
+        EdgeCase{"edge-cut-after-subframe-2", ReadError::None, 0, 5, true},
+        EdgeCase{"edge-cut-one-byte-short-of-subframe-2", ReadError::RecordCut, 1424, 4, false},
+        EdgeCase{"edge-cut-one-byte-past-subframe-2", ReadError::RecordCut, 1424, 4, false},
+        EdgeCase{"edge-cut-one-byte-short-of-the-end", ReadError::RecordCut, 1424, 4, false},
+        EdgeCase{"edge-cut-inside-a-prefix", ReadError::RectPrefixCut, 1424, 4, false},
+        EdgeCase{"edge-cut-inside-the-header", ReadError::HeaderCut, 0, 0, false}),
     [](const testing::TestParamInfo<EdgeCase>& p) {
       std::string name = p.param.File;
       std::replace(name.begin(), name.end(), '-', '_');

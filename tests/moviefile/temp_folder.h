@@ -13,7 +13,8 @@ class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix = "brisklet-test-") {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category());
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::system_error(errno, std::generic_category());
     path_ = pattern;
   }
   TempFolder(const TempFolder&) = delete;

@@ -54,8 +54,9 @@ constexpr const char* kLongHelp =
     "      --json    the same as one JSON object.\n"
     "  check FILE    checks everything the format promises and prints the first fault\n"
     "                with its byte offset and record number. Exit status 0 for a good\n"
-    "                movie, 1 for a bad one. A last record cut after subframe 2 (a\n"
-    "                recording that was killed) is a warning, not a fault.\n"
+    "                movie, 1 for a bad one or one still being recorded. A last record\n"
+    "                cut after subframe 2 (a recording that was killed) is a warning,\n"
+    "                not a fault.\n"
     "  render FILE   the movie as the phone shows it, one picture a record.\n"
     "      --png DIR       one PNG a record: DIR/record-00000.png, ...\n"
     "      --gif FILE      an animated GIF at the real 126 ms a record\n"
@@ -69,11 +70,17 @@ constexpr const char* kLongHelp =
     "      --scale N, --weights A:B, --outline as for render; --blend starts blended;\n"
     "      --quit-after MS closes the window after MS milliseconds.\n"
     "\n"
+    "A file that ends inside a record is a fault for check; info, render and play\n"
+    "show the records before it, with a warning. info, check and render hold only\n"
+    "a piece of the file at a time; play holds the whole movie.\n"
+    "\n"
     "FILE may be - for the standard input. Records are numbered from 0, as in the\n"
     "names of the PNG pictures. A shade in render and play is the time-weighted\n"
     "share of a pixel's light subframes, a preview of what the display shows.\n"
     "\n"
-    "Exit status: 0 done, 1 a bad movie or an output that failed, 2 a wrong command.\n";
+    "Exit status: 0 done, 1 a bad or unfinished movie or an output that failed,\n"
+    "2 a wrong command, 128 + the signal for render stopped by SIGINT, SIGTERM or\n"
+    "SIGHUP.\n";
 
 struct CommandLine {
   std::string Command;
@@ -335,8 +342,8 @@ int RunRender(const CommandLine& cl) {
     std::fprintf(stderr, "brisklet-mvi: %s\n", problem.c_str());
     return kBadMovie;
   }
-  if (!r.ok() && !ReportReadFault(cl, r, stream.Header, FaultWindow(stream),
-                                  stream.FileSize, stream.Records, true)) {
+  if (!r.ok() && !ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize,
+                                  stream.Records, true)) {
     return kBadMovie;
   }
   if (stream.Records == 0) {

@@ -90,8 +90,8 @@ std::string DescribeFault(const ReadResult& fault, const MovieHeaderInfo& header
 }
 
 std::string DescribeFault(const MovieContents& movie, const ReadResult& fault, int64_t fileSize) {
-  return DescribeFault(fault, movie.Header,
-                       ByteWindow{movie.Bytes.data(), movie.Bytes.size(), 0}, fileSize);
+  return DescribeFault(fault, movie.Header, ByteWindow{movie.Bytes.data(), movie.Bytes.size(), 0},
+                       fileSize);
 }
 
 std::string DescribeCutWarning(int64_t offset, int64_t record) {

@@ -78,9 +78,7 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 MovieSummary StartSummary(const MovieHeaderInfo& header) {
   MovieSummary s;

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "moviefile/movie_writer.h"
-
 #include "tests/tools/mvi/mvi_test_support.h"
 
 namespace brisklet {
@@ -511,7 +510,8 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonNameCase{"Utf8", "caf\xc3\xa9.mvi", "\"caf\xc3\xa9.mvi\""},
                     JsonNameCase{"CutUtf8", "caf\xc3.mvi", "\"caf\\ufffd.mvi\""},
                     JsonNameCase{"OverlongSlash", "a\xc0\xaf.mvi", "\"a\\ufffd\\ufffd.mvi\""},
-                    JsonNameCase{"Surrogate", "a\xed\xa0\x80.mvi", "\"a\\ufffd\\ufffd\\ufffd.mvi\""},
+                    JsonNameCase{"Surrogate", "a\xed\xa0\x80.mvi",
+                                 "\"a\\ufffd\\ufffd\\ufffd.mvi\""},
                     JsonNameCase{"FourBytes", "a\xf0\x9f\x8e\xac.mvi", "\"a\xf0\x9f\x8e\xac.mvi\""},
                     JsonNameCase{"QuoteAndTab", "a\"\t.mvi", "\"a\\\"\\u0009.mvi\""}),
     [](const testing::TestParamInfo<JsonNameCase>& p) { return std::string(p.param.Name); });
