@@ -640,15 +640,17 @@ TEST(MovieStream, TellsAMovieThatItsWriterStillHolds) {
   MovieWriter writer;
   ASSERT_EQ(CreateMovieFile(writer, path.c_str()), MovieStatus::Ok);
   ASSERT_EQ(WriteMovieHeader(writer, 64, 40, kFrameDelayCode), MovieStatus::Ok);
-  const std::vector<uint8_t> half(kStreamed.Bytes.begin() + 16, kStreamed.Bytes.begin() + 16 + 644);
-  ASSERT_EQ(WriteCounted(writer, true, half.data(), static_cast<int32_t>(half.size())),
+  const std::vector<uint8_t> whole(kStreamed.Bytes.begin() + 16, kStreamed.Bytes.begin() + 1300);
+  ASSERT_EQ(WriteCounted(writer, true, whole.data(), static_cast<int32_t>(whole.size())),
             MovieStatus::Ok);
+  EndRecord(writer);
   {
     MovieStream stream;
     ASSERT_TRUE(OpenMovieStream(stream, path.string()).ok());
     EXPECT_TRUE(stream.BeingWritten);
     MovieContents movie;
     EXPECT_TRUE(ReadMovieFile(path.string(), movie).ok());
+    EXPECT_EQ(movie.Records.size(), 1u);
     EXPECT_TRUE(movie.BeingWritten);
   }
   // Looking took no lock that would keep a new movie out.

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <thread>
 
+#include "moviefile/movie_reader.h"
 #include "moviefile/movie_writer.h"
 #include "tests/tools/mvi/mvi_test_support.h"
 
@@ -396,12 +397,21 @@ TEST_F(MviCli, AMovieBeingWrittenIsSaidToBeSo) {
   MovieWriter writer;
   ASSERT_EQ(CreateMovieFile(writer, path.c_str()), MovieStatus::Ok);
   ASSERT_EQ(WriteMovieHeader(writer, 64, 40, 18), MovieStatus::Ok);
-  const std::vector<uint8_t> records(kBands.Bytes.begin() + 16, kBands.Bytes.end());
-  // The five records, then the first half of a sixth: where a recording may be.
-  for (const auto& part : {records, std::vector<uint8_t>{0, 0, 64, 40, 7, 7}}) {
-    ASSERT_EQ(WriteCounted(writer, true, part.data(), static_cast<int32_t>(part.size())),
-              MovieStatus::Ok);
+  // The five records of the fixture, each written whole as the writer does.
+  MovieContents bands;
+  bands.Bytes = kBands.Bytes;
+  ASSERT_TRUE(ParseMovie(bands).ok());
+  for (const FrameRecordView& record : bands.Records) {
+    const uint8_t* start = record.Subframe[0] - 4;
+    ASSERT_EQ(WriteCounted(writer, true, start, 4 + 4 * record.SubframeBytes), MovieStatus::Ok);
+    EndRecord(writer);
   }
+  // Then the first bytes of a sixth, as a file may hold while it grows.
+  const int more = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(more, 0);
+  const uint8_t sixth[6] = {0, 0, 64, 40, 7, 7};
+  ASSERT_EQ(::write(more, sixth, sizeof sixth), 6);
+  ::close(more);
   ToolRun r = Tool("check recording.mvi");
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Err,
