@@ -196,7 +196,9 @@ bool ReadMovie(const CommandLine& cl, MovieContents& movie) {
   if (movie.BeingWritten) Warn(cl, kBeingWritten);
   if (fault.ok()) return true;
   const ByteWindow bytes{movie.Bytes.data(), movie.Bytes.size(), 0};
-  const int64_t fileSize = cl.File == "-" ? -1 : static_cast<int64_t>(movie.Bytes.size());
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(MoviePath(cl), ec);
+  const int64_t fileSize = ec ? -1 : static_cast<int64_t>(size);
   return ReportReadFault(cl, fault, movie.Header, bytes, fileSize,
                          static_cast<int64_t>(movie.Records.size()), true);
 }
