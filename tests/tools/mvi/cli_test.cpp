@@ -390,6 +390,24 @@ INSTANTIATE_TEST_SUITE_P(
                       "cut.mvi: at byte 2708 (record 5): the file ends inside a record"}),
     [](const testing::TestParamInfo<CutInsideCase>& p) { return std::string(p.param.Name); });
 
+// render shows the records as it reads them: at a fault past them it stops,
+// the pictures of the records before stay, and the GIF is not written.
+TEST_F(MviCli, RenderStopsAtAFault) {
+  WriteBytes(dir / "bad.mvi", MovieBytes(kBands).Raw({56, 0, 16, 2}).Bytes);
+  WriteBytes(dir / "old.gif", {'o', 'l', 'd'});
+  const ToolRun r = Tool("render --png p --gif old.gif bad.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("bad.mvi: at byte 2710 (record 5): the rectangle reaches past the picture"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "p" / "record-00004.png"));
+  EXPECT_EQ(ReadText(dir / "old.gif"), "old");
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("old.gif.", 0), std::string::npos)
+        << "a temporary file is left: " << entry.path();
+  }
+}
+
 // The writer holds a lock on the movie while it records: the tools say the
 // movie is being written instead of calling its unfinished end a fault.
 TEST_F(MviCli, AMovieBeingWrittenIsSaidToBeSo) {
