@@ -1,6 +1,7 @@
 #include "tools/brisklet-mvi/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ struct TemporarySlot {
   volatile sig_atomic_t Used = 0;
 };
 TemporarySlot gTemporary[4];
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RememberTemporary(const std::string& path) {
   for (TemporarySlot& slot : gTemporary) {
@@ -52,8 +55,8 @@ void RemoveTemporaryFilesOnSignal() {
   struct sigaction action {};
   action.sa_handler = RemoveTemporariesAndExit;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
@@ -101,10 +104,20 @@ std::string OutputFile::Open(const std::string& path) {
   std::string name = target_ + ".XXXXXX";
   std::vector<char> pattern(name.begin(), name.end());
   pattern.push_back('\0');
+  // A signal waits until the file is both made and remembered, so that the
+  // handler never misses one.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (const int signal : kStopSignals) sigaddset(&stops, signal);
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
   handle_ = ::mkstemp(pattern.data());
-  if (handle_ < 0) return problem(std::strerror(errno));
-  temporary_ = pattern.data();
-  RememberTemporary(temporary_);
+  const int why = errno;
+  if (handle_ >= 0) {
+    temporary_ = pattern.data();
+    RememberTemporary(temporary_);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (handle_ < 0) return problem(std::strerror(why));
   // mkstemp makes the file readable by its owner only; the umask decides, as
   // for any other output.
   const mode_t mask = ::umask(0);
