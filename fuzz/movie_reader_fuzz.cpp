@@ -1,10 +1,13 @@
 // The reader's fuzz target. Besides not crashing, the reader must keep its
 // word: a good parse covers the file exactly with records back to back, a
-// fault lies inside the file and after the records read before it.
+// fault lies inside the file and after the records read before it, and a
+// stream that gets the bytes in pieces reads what the parse in memory reads.
 #include "fuzz/movie_reader_fuzz.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "moviefile/movie_format.h"
 #include "moviefile/movie_reader.h"
@@ -50,6 +53,75 @@ const char* CheckRecords(const MovieContents& movie, const ReadResult& r) {
   return nullptr;
 }
 
+// Piece sizes for the stream, from the input itself: 1 to 64 bytes, now
+// and then a large one, so that records and prefixes are cut anywhere.
+struct Pieces {
+  uint32_t State;
+  size_t Next() {
+    State = State * 1103515245u + 12345u;
+    const uint32_t r = State >> 16;
+    return r % 16 == 0 ? 4096 : 1 + r % 64;
+  }
+};
+
+const char* CheckStream(const uint8_t* data, size_t size, const MovieContents& movie,
+                        const ReadResult& parsed) {
+  Pieces pieces{static_cast<uint32_t>(size) * 2654435761u + (size > 0 ? data[size / 2] : 0u)};
+  size_t at = 0;
+  // One stream for every input, as a program that reads movie after movie
+  // would keep it: its buffer is not made anew each time.
+  static MovieStream stream;
+  ReadResult r = StartMovieStream(stream, [&](uint8_t* into, size_t room) -> int64_t {
+    const size_t n = std::min({room, pieces.Next(), size - at});
+    std::memcpy(into, data + at, n);
+    at += n;
+    return static_cast<int64_t>(n);
+  });
+  size_t records = 0;
+  MovieSummary summary = StartSummary(stream.Header);
+  while (r.ok()) {
+    FrameRecordView record;
+    bool more = false;
+    r = NextMovieRecord(stream, record, more);
+    if (!r.ok() || !more) break;
+    if (records >= movie.Records.size()) return "the stream reads a record the parse does not";
+    const FrameRecordView& want = movie.Records[records];
+    if (record.Offset != want.Offset || record.Cut != want.Cut ||
+        record.SubframeBytes != want.SubframeBytes || record.Rect.Left != want.Rect.Left ||
+        record.Rect.Top != want.Rect.Top || record.Rect.Width != want.Rect.Width) {
+      return "the stream reads another record than the parse";
+    }
+    for (int k = 0; k < 4; ++k) {
+      if ((record.Subframe[k] == nullptr) != (want.Subframe[k] == nullptr)) {
+        return "the stream's record has other subframes";
+      }
+      if (record.Subframe[k] != nullptr &&
+          std::memcmp(record.Subframe[k], want.Subframe[k], want.SubframeBytes) != 0) {
+        return "the stream's subframe bytes differ";
+      }
+    }
+    AddToSummary(summary, record);
+    ++records;
+  }
+  if (r.Error != parsed.Error || r.Offset != parsed.Offset || r.Record != parsed.Record) {
+    return "the stream's verdict differs from the parse's";
+  }
+  if (records != movie.Records.size()) return "the stream reads fewer records than the parse";
+  if (!r.ok()) {
+    const ByteWindow bytes = FaultWindow(stream);
+    const bool atTheEnd = EndsInsideARecord(r) || r.Error == ReadError::HeaderCut;
+    if (bytes.Offset > r.Offset || (atTheEnd && bytes.End() != static_cast<int64_t>(size))) {
+      return "the bytes kept at a fault do not reach from it to the end";
+    }
+    if (DescribeFault(r, stream.Header, bytes, static_cast<int64_t>(size)) !=
+        DescribeFault(movie, parsed, static_cast<int64_t>(size))) {
+      return "the stream's fault is told in other words";
+    }
+  }
+  if (summary.Records != static_cast<int64_t>(records)) return "the summary miscounts";
+  return nullptr;
+}
+
 }  // namespace
 
 const char* FuzzMovieReader(const uint8_t* data, size_t size) {
@@ -57,6 +129,7 @@ const char* FuzzMovieReader(const uint8_t* data, size_t size) {
   movie.Bytes.assign(data, data + size);
   const ReadResult r = ParseMovie(movie);
   if (const char* broken = CheckRecords(movie, r)) return broken;
+  if (const char* broken = CheckStream(data, size, movie, r)) return broken;
   const int64_t fileSize = static_cast<int64_t>(size);
   if (!r.ok()) {
     if (DescribeFault(movie, r, fileSize).empty()) return "a fault without words";

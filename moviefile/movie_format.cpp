@@ -3,17 +3,10 @@
 namespace brisklet {
 
 void BuildMovieHeader(int width, int height, int frameDelayCode, uint8_t (&out)[kMovieHeaderSize]) {
-  out[0] = kMovieSignature[0];
-  out[1] = kMovieSignature[1];
-  out[2] = kMovieSignature[2];
-  out[3] = 1;
-  out[4] = static_cast<uint8_t>(width);  // every allowed size fits a byte
-  out[5] = static_cast<uint8_t>(height);
-  out[6] = static_cast<uint8_t>(frameDelayCode);
-  out[7] = 0;
-  out[8] = 0;
-  out[9] = 16;
-  for (int i = 10; i < kMovieHeaderSize; ++i) out[i] = 0;
+  for (int i = 0; i < kMovieHeaderSize; ++i) out[i] = static_cast<uint8_t>(kFixedHeaderBytes[i]);
+  out[kHeaderWidthByte] = static_cast<uint8_t>(width);  // every allowed size fits a byte
+  out[kHeaderHeightByte] = static_cast<uint8_t>(height);
+  out[kHeaderFrameDelayByte] = static_cast<uint8_t>(frameDelayCode);
 }
 
 }  // namespace brisklet

@@ -35,8 +35,15 @@ namespace brisklet {
 
 constexpr int kMovieHeaderSize = 16;
 constexpr int kRectPrefixSize = 4;
-constexpr uint8_t kMovieSignature[3] = {'B', 'R', 'K'};
 constexpr int kFrameDelayCode = 18;
+
+// The header bytes that are the same in every movie. -1 marks the width,
+// height and frame delay bytes (4, 5 and 6), which carry the movie's own values.
+constexpr int kHeaderWidthByte = 4;
+constexpr int kHeaderHeightByte = 5;
+constexpr int kHeaderFrameDelayByte = 6;
+constexpr int kFixedHeaderBytes[kMovieHeaderSize] = {'B', 'R', 'K', 1, -1, -1, -1, 0,
+                                                     0,   16,  0,   0, 0,  0,  0,  0};
 
 // The largest record: the whole 96 by 80 picture, 4 + 4 * 12 * 80 bytes.
 constexpr int kMaxRecordSize = kRectPrefixSize + 4 * (96 / 8) * 80;

@@ -1,12 +1,15 @@
 // Reading a movie file back. Every size is checked before a byte is read, so
 // no byte string can make the reader run past its buffer, loop or allocate
-// more than the capped file and one small view a record.
+// more than the capped file and one small view a record; a stream holds no
+// more than one piece of the file.
 #include "moviefile/movie_reader.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -61,29 +64,24 @@ const char* to_string(ReadError error) {
 
 namespace {
 
-ReadResult Fault(ReadError error, int64_t offset, int64_t record) {
-  return ReadResult{error, offset, record};
+ReadResult Fault(ReadError error, int64_t offset, int64_t record, int systemError = 0) {
+  return ReadResult{error, offset, record, systemError};
 }
-
-// The value each fixed header byte must have; -1 for the width, height and
-// delay bytes, which have their own faults.
-constexpr int kFixedHeaderByte[kMovieHeaderSize] = {'B', 'R', 'K', 1, -1, -1, -1, 0,
-                                                    0,   16,  0,   0, 0,  0,  0,  0};
 
 ReadError CheckHeaderByte(int index, uint8_t value) {
   switch (index) {
     case 0:
     case 1:
     case 2:
-      return value == kMovieSignature[index] ? ReadError::None : ReadError::BadSignature;
-    case 4:
+      return value == kFixedHeaderBytes[index] ? ReadError::None : ReadError::BadSignature;
+    case kHeaderWidthByte:
       return IsAllowedMovieWidth(value) ? ReadError::None : ReadError::BadWidth;
-    case 5:
+    case kHeaderHeightByte:
       return IsAllowedMovieHeight(value) ? ReadError::None : ReadError::BadHeight;
-    case 6:
+    case kHeaderFrameDelayByte:
       return value == kFrameDelayCode ? ReadError::None : ReadError::BadFrameDelay;
     default:
-      return value == kFixedHeaderByte[index] ? ReadError::None : ReadError::BadHeaderByte;
+      return value == kFixedHeaderBytes[index] ? ReadError::None : ReadError::BadHeaderByte;
   }
 }
 
@@ -103,14 +101,12 @@ void PointRecordsAtBytes(MovieContents& movie) {
 // A record that ends the bytes read so far, or a cut one, may still grow
 // while more of the file is coming.
 bool MayGrow(const ReadResult& r, const FrameRecordView& record) {
-  return r.Error == ReadError::RectPrefixCut || r.Error == ReadError::RecordCut ||
-         (r.ok() && record.Cut);
+  return EndsInsideARecord(r) || (r.ok() && record.Cut);
 }
 
-// Reads the records from offset up to the end of the first size bytes of
-// movie.Bytes. With atEnd false it stops without a fault before a record
-// that the bytes so far leave unfinished, and offset tells where.
-ReadResult WalkRecords(MovieContents& movie, size_t size, bool atEnd, size_t& offset) {
+// Reads the records from offset up to the end of movie.Bytes.
+ReadResult WalkRecords(MovieContents& movie, size_t offset) {
+  const size_t size = movie.Bytes.size();
   while (offset < size) {
     const auto number = static_cast<int64_t>(movie.Records.size());
     if (number >= kMaxMovieRecords) {
@@ -120,7 +116,6 @@ ReadResult WalkRecords(MovieContents& movie, size_t size, bool atEnd, size_t& of
     size_t next = offset;
     const ReadResult r =
         ReadFrameRecord(movie.Bytes.data(), size, offset, number, movie.Header, record, next);
-    if (!atEnd && MayGrow(r, record)) return ReadResult{};
     if (!r.ok()) return r;
     for (const uint8_t*& p : record.Subframe) p = nullptr;
     movie.Records.push_back(record);
@@ -129,15 +124,11 @@ ReadResult WalkRecords(MovieContents& movie, size_t size, bool atEnd, size_t& of
   return ReadResult{};
 }
 
-// Closes the file descriptor when it goes out of scope.
-struct FileCloser {
-  int Fd;
-  ~FileCloser() {
-    if (Fd >= 0) ::close(Fd);
-  }
-};
-
+// A piece of the file read at once. The buffer starts small, larger than
+// any record (3844 bytes), and grows while the reads fill it.
+constexpr size_t kFirstPiece = size_t{16} << 10;
 constexpr size_t kReadPiece = size_t{1} << 20;
+static_assert(sizeof(size_t) >= sizeof(int64_t), "file offsets are 64-bit");
 
 }  // namespace
 
@@ -204,57 +195,193 @@ ReadResult ParseMovieUnguarded(MovieContents& movie) {
   }
   const ReadResult h = ReadMovieHeader(movie.Bytes.data(), movie.Bytes.size(), movie.Header);
   if (!h.ok()) return h;
-  size_t offset = kMovieHeaderSize;
-  const ReadResult r = WalkRecords(movie, movie.Bytes.size(), true, offset);
+  const ReadResult r = WalkRecords(movie, kMovieHeaderSize);
   PointRecordsAtBytes(movie);
   return r;
 }
 
-ReadResult ReadMovieFileUnguarded(const std::string& path, MovieContents& movie) {
-  // A pipe is read once some program opens it for writing, as cat does.
-  const FileCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.Fd < 0) return Fault(ReadError::CannotOpen, 0, -1);
-  struct stat st {};
-  if (::fstat(file.Fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    return Fault(ReadError::CannotOpen, 0, -1);
-  }
-  if (S_ISREG(st.st_mode)) {
-    if (st.st_size > kMaxMovieFileSize) return Fault(ReadError::TooLarge, kMaxMovieFileSize, -1);
-    // Reserving touches no memory; pieces are read into it as they come.
-    movie.Bytes.reserve(static_cast<size_t>(st.st_size));
-  }
+// Bytes of the stream from Position on, at most up to the file size cap.
+size_t Held(const MovieStream& s) {
+  const int64_t end = std::min(StreamBytesRead(s), kMaxMovieFileSize);
+  return end > s.Position ? static_cast<size_t>(end - s.Position) : 0;
+}
 
-  // The file is parsed piece by piece as it is read, so that a large file
-  // which goes wrong early is not read to its end.
-  std::vector<uint8_t> piece(kReadPiece);
-  bool headerRead = false;
-  size_t offset = kMovieHeaderSize;
-  for (;;) {
-    const ssize_t got = ::read(file.Fd, piece.data(), piece.size());
+// Whether the source has shown a byte past the cap.
+bool PastTheCap(const MovieStream& s) { return StreamBytesRead(s) > kMaxMovieFileSize; }
+
+// Reads until the stream holds count bytes from Position, or the source ends.
+// Bytes before Position are dropped first, so the buffer never grows past
+// one piece. Past the cap it reads one byte more and no further.
+ReadResult Fill(MovieStream& s, size_t count) {
+  while (Held(s) < count && !s.AtEnd && !PastTheCap(s)) {
+    const auto from = static_cast<size_t>(s.Position - s.BufferOffset);
+    if (from > 0) {
+      const size_t keep = s.Filled - from;
+      std::memmove(s.Buffer.data(), s.Buffer.data() + from, keep);
+      s.BufferOffset = s.Position;
+      s.Filled = keep;
+    }
+    if (s.Buffer.size() < kFirstPiece) s.Buffer.resize(kFirstPiece);
+    const int64_t room = kMaxMovieFileSize + 1 - StreamBytesRead(s);
+    const size_t want = std::min(s.Buffer.size() - s.Filled, static_cast<size_t>(room));
+    const int64_t got = s.Source(s.Buffer.data() + s.Filled, want);
+    if (got == static_cast<int64_t>(want) && s.Buffer.size() < kReadPiece) {
+      s.Buffer.resize(2 * s.Buffer.size());
+    }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      PointRecordsAtBytes(movie);
-      return Fault(ReadError::CannotOpen, static_cast<int64_t>(movie.Bytes.size()), -1);
+      const int why = errno;
+      return Fault(ReadError::CannotOpen, StreamBytesRead(s), s.Records, why);
     }
-    if (movie.Bytes.size() + static_cast<size_t>(got) > static_cast<size_t>(kMaxMovieFileSize)) {
-      movie.Records.clear();
-      return Fault(ReadError::TooLarge, kMaxMovieFileSize, -1);
-    }
-    movie.Bytes.insert(movie.Bytes.end(), piece.begin(), piece.begin() + got);
-    const size_t filled = movie.Bytes.size();
-    const bool atEnd = got == 0;
-    if (!headerRead) {
-      if (filled < kMovieHeaderSize && !atEnd) continue;
-      const ReadResult h = ReadMovieHeader(movie.Bytes.data(), filled, movie.Header);
-      if (!h.ok()) return h;
-      headerRead = true;
-    }
-    const ReadResult r = WalkRecords(movie, filled, atEnd, offset);
-    if (!r.ok() || atEnd) {
-      PointRecordsAtBytes(movie);
-      return r;
+    if (got == 0) s.AtEnd = true;
+    s.Filled += static_cast<size_t>(std::min(got, static_cast<int64_t>(want)));
+  }
+  return ReadResult{};
+}
+
+// The length of a record whose prefix is at p and is known to be good.
+size_t RecordLength(const uint8_t* p) {
+  return kRectPrefixSize + 4 * static_cast<size_t>(p[2] / 8) * p[3];
+}
+
+}  // namespace
+
+MovieStream::~MovieStream() {
+  if (Fd >= 0) ::close(Fd);
+}
+
+ReadResult StartMovieStream(MovieStream& s, MovieByteSource source) {
+  s.Source = std::move(source);
+  s.Header = MovieHeaderInfo{};
+  s.BufferOffset = 0;
+  s.Filled = 0;
+  s.Position = 0;
+  s.Records = 0;
+  s.AtEnd = false;
+  if (const ReadResult r = Fill(s, kMovieHeaderSize); !r.ok()) return r;
+  const ReadResult h = ReadMovieHeader(s.Buffer.data(), Held(s), s.Header);
+  if (!h.ok()) return h;
+  s.Position = kMovieHeaderSize;
+  return ReadResult{};
+}
+
+ReadResult OpenMovieStream(MovieStream& s, const std::string& path) {
+  if (s.Fd >= 0) ::close(s.Fd);
+  s.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (s.Fd < 0) {
+    const int why = errno;
+    return Fault(ReadError::CannotOpen, 0, -1, why);
+  }
+  struct stat st {};
+  if (::fstat(s.Fd, &st) != 0) {
+    const int why = errno;
+    return Fault(ReadError::CannotOpen, 0, -1, why);
+  }
+  if (S_ISDIR(st.st_mode)) return Fault(ReadError::CannotOpen, 0, -1, EISDIR);
+  s.FileSize = -1;
+  s.BeingWritten = false;
+  if (S_ISREG(st.st_mode)) {
+    s.FileSize = st.st_size;
+    if (st.st_size > kMaxMovieFileSize) return Fault(ReadError::TooLarge, kMaxMovieFileSize, -1);
+    // The writer holds an exclusive lock while it records. A shared one is
+    // taken only to look, and let go at once, so that no writer is shut out.
+    if (::flock(s.Fd, LOCK_SH | LOCK_NB) != 0) {
+      s.BeingWritten = errno == EWOULDBLOCK;
+    } else {
+      ::flock(s.Fd, LOCK_UN);
     }
   }
+  const int fd = s.Fd;
+  return StartMovieStream(
+      s, [fd](uint8_t* into, size_t size) -> int64_t { return ::read(fd, into, size); });
+}
+
+ReadResult NextMovieRecord(MovieStream& s, FrameRecordView& record, bool& more) {
+  more = false;
+  if (const ReadResult r = Fill(s, kRectPrefixSize); !r.ok()) return r;
+  if (Held(s) == 0 && !PastTheCap(s)) return ReadResult{};
+  if (s.Records >= kMaxMovieRecords) {
+    return Fault(ReadError::TooManyRecords, s.Position, s.Records);
+  }
+  FrameRecordView read;
+  size_t next = 0;
+  ReadResult r;
+  for (;;) {
+    const auto at = static_cast<size_t>(s.Position - s.BufferOffset);
+    r = ReadFrameRecord(s.Buffer.data(), at + Held(s), at, s.Records, s.Header, read, next);
+    // A record that reaches the end of what has come so far is read again
+    // once the rest of it is there, or the source has ended.
+    if (!MayGrow(r, read) || s.AtEnd || PastTheCap(s)) break;
+    const size_t length =
+        r.Error == ReadError::RectPrefixCut ? kRectPrefixSize : RecordLength(s.Buffer.data() + at);
+    if (const ReadResult filled = Fill(s, length); !filled.ok()) return filled;
+  }
+  // What looks cut at the cap goes on past it.
+  if (PastTheCap(s) && MayGrow(r, read)) {
+    return Fault(ReadError::TooLarge, kMaxMovieFileSize, s.Records);
+  }
+  if (!r.ok()) {
+    r.Offset += s.BufferOffset;
+    return r;
+  }
+  read.Offset += s.BufferOffset;
+  record = read;
+  s.Position = s.BufferOffset + static_cast<int64_t>(next);
+  ++s.Records;
+  more = true;
+  return ReadResult{};
+}
+
+ByteWindow FaultWindow(const MovieStream& s) {
+  const auto at = static_cast<size_t>(s.Position - s.BufferOffset);
+  if (at > s.Filled) return ByteWindow{nullptr, 0, s.Position};
+  return ByteWindow{s.Buffer.data() + at, s.Filled - at, s.Position};
+}
+
+namespace {
+
+// Makes room for count more bytes, growing by doubling but never past the cap.
+void Reserve(std::vector<uint8_t>& bytes, size_t count) {
+  const size_t need = bytes.size() + count;
+  if (need <= bytes.capacity()) return;
+  const auto cap = static_cast<size_t>(kMaxMovieFileSize);
+  bytes.reserve(std::max(need, std::min(2 * bytes.capacity(), cap)));
+}
+
+void Append(std::vector<uint8_t>& bytes, const uint8_t* from, size_t count) {
+  Reserve(bytes, count);
+  bytes.insert(bytes.end(), from, from + count);
+}
+
+ReadResult ReadMovieFileUnguarded(const std::string& path, MovieContents& movie) {
+  MovieStream stream;
+  ReadResult r = OpenMovieStream(stream, path);
+  movie.BeingWritten = stream.BeingWritten;
+  if (r.ok()) {
+    movie.Header = stream.Header;
+    if (stream.FileSize > 0) movie.Bytes.reserve(static_cast<size_t>(stream.FileSize));
+    Append(movie.Bytes, stream.Buffer.data(), kMovieHeaderSize);
+    for (;;) {
+      FrameRecordView record;
+      bool more = false;
+      r = NextMovieRecord(stream, record, more);
+      if (!r.ok() || !more) break;
+      const int64_t n = record.SubframeBytes;
+      const size_t length = static_cast<size_t>(kRectPrefixSize + (record.Cut ? 2 : 4) * n);
+      Append(movie.Bytes, record.Subframe[0] - kRectPrefixSize, length);
+      for (const uint8_t*& p : record.Subframe) p = nullptr;
+      movie.Records.push_back(record);
+    }
+  }
+  // The bytes at a fault stay, for the message that quotes them.
+  if (!r.ok() && r.Error != ReadError::TooLarge && r.Error != ReadError::CannotOpen) {
+    const ByteWindow rest = FaultWindow(stream);
+    if (rest.Offset == static_cast<int64_t>(movie.Bytes.size())) {
+      Append(movie.Bytes, rest.Data, rest.Size);
+    }
+  }
+  PointRecordsAtBytes(movie);
+  return r;
 }
 
 }  // namespace
@@ -281,15 +408,17 @@ ReadResult ReadMovieFile(const std::string& path, MovieContents& movie) {
   }
 }
 
-ReadResult ValidateMovie(const MovieContents& movie) {
-  if (movie.Records.empty()) return ReadResult{};
-  const FrameRecordView& first = movie.Records.front();
+ReadResult ValidateFirstRecord(const MovieHeaderInfo& header, const FrameRecordView& first) {
   const RecordRect& r = first.Rect;
-  if (r.Left != 0 || r.Top != 0 || r.Width != movie.Header.Width ||
-      r.Height != movie.Header.Height) {
+  if (r.Left != 0 || r.Top != 0 || r.Width != header.Width || r.Height != header.Height) {
     return Fault(ReadError::FirstRecordNotWhole, first.Offset, 0);
   }
   return ReadResult{};
+}
+
+ReadResult ValidateMovie(const MovieContents& movie) {
+  if (movie.Records.empty()) return ReadResult{};
+  return ValidateFirstRecord(movie.Header, movie.Records.front());
 }
 
 void StartCanvas(SubframeCanvas& canvas, const MovieHeaderInfo& header) {

@@ -36,6 +36,8 @@ struct MovieBytes {
   int Width;
   int Height;
 
+  // The header written out byte by byte on purpose, apart from the
+  // program's own table of it, so that the tests check that table.
   MovieBytes(int width, int height) : Width(width), Height(height) {
     Bytes = {'B',
              'R',

@@ -5,28 +5,34 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <thread>
 
+#include "moviefile/movie_format.h"
+#include "moviefile/movie_writer.h"
 #include "tests/moviefile/movie_bytes.h"
+#include "tests/moviefile/temp_folder.h"
 
 namespace brisklet {
 namespace {
 
 using test::MovieBytes;
 
-std::filesystem::path TempPath(const std::string& name) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("brisklet-reader-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir / name;
-}
+// A folder of the test's own, removed when the test ends.
+struct ReaderFolder : test::TempFolder {
+  ReaderFolder() : TempFolder("brisklet-reader-") {}
+};
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -259,7 +265,8 @@ TEST(ReadMovieFile, ReadsWhatParseMovieReads) {
   MovieBytes m(96, 80);
   for (int i = 0; i < 400; ++i) m.Whole(i % 8).Level(8 * (i % 12), 2 * (i % 40), 8, 2, 0);
   m.Level(0, 0, 96, 80, 5, 2);
-  const auto path = TempPath("big.mvi");
+  const ReaderFolder folder;
+  const auto path = folder / "big.mvi";
   WriteFile(path, m.Bytes);
   MovieContents fromFile, fromMemory;
   ASSERT_TRUE(ReadMovieFile(path.string(), fromFile).ok());
@@ -285,7 +292,8 @@ TEST(ReadMovieFile, ReadsWhatParseMovieReads) {
 // seen unfinished on the way; the cut last record is only taken at the end.
 TEST(ReadMovieFile, ReadsAPipeInSmallPieces) {
   const MovieBytes m = MovieBytes(40, 40).Whole(2).Level(8, 4, 16, 6, 6).Level(0, 0, 40, 40, 1, 2);
-  const auto fifo = TempPath("pipe.mvi");
+  const ReaderFolder folder;
+  const auto fifo = folder / "pipe.mvi";
   std::filesystem::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Opened before the reader: it takes a pipe without a writer for an empty one.
@@ -309,14 +317,20 @@ TEST(ReadMovieFile, ReadsAPipeInSmallPieces) {
 }
 
 TEST(ReadMovieFile, CannotOpenMissingFilesAndFolders) {
+  const ReaderFolder folder;
   MovieContents movie;
-  EXPECT_EQ(ReadMovieFile(TempPath("missing.mvi").string(), movie).Error, ReadError::CannotOpen);
-  EXPECT_EQ(ReadMovieFile(TempPath("").string(), movie).Error, ReadError::CannotOpen);
+  ReadResult r = ReadMovieFile((folder / "missing.mvi").string(), movie);
+  EXPECT_EQ(r.Error, ReadError::CannotOpen);
+  EXPECT_EQ(r.SystemError, ENOENT);
+  r = ReadMovieFile(folder.Path().string(), movie);
+  EXPECT_EQ(r.Error, ReadError::CannotOpen);
+  EXPECT_EQ(r.SystemError, EISDIR);
 }
 
 // Sparse files: no disk space, and the reader must not read them through.
 TEST(ReadMovieFile, RefusesAFileOverTheCapUnread) {
-  const auto path = TempPath("huge.mvi");
+  const ReaderFolder folder;
+  const auto path = folder / "huge.mvi";
   WriteFile(path, Header());
   std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxMovieFileSize) + 1);
   MovieContents movie;
@@ -328,7 +342,8 @@ TEST(ReadMovieFile, RefusesAFileOverTheCapUnread) {
 }
 
 TEST(ReadMovieFile, StopsReadingALargeFileAtItsFirstFault) {
-  const auto path = TempPath("zeros.mvi");
+  const ReaderFolder folder;
+  const auto path = folder / "zeros.mvi";
   WriteFile(path, Header());
   std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxMovieFileSize));
   MovieContents movie;
@@ -350,7 +365,8 @@ TEST(ReadMovieFile, StopsReadingALargeFileAtItsFirstFault) {
 }
 
 TEST(ReadMovieFileDeathTest, ReportsAMovieThatDoesNotFitInMemory) {
-  const auto path = TempPath("unfit.mvi");
+  const ReaderFolder folder;
+  const auto path = folder / "unfit.mvi";
   WriteFile(path, Header());
   std::filesystem::resize_file(path, uintmax_t{3} << 30);
   EXPECT_EXIT(ReadWithin1GiB(path), testing::ExitedWithCode(static_cast<int>(ReadError::NoMemory)),
@@ -470,11 +486,240 @@ TEST(Canvas, RefusesARectangleThatDoesNotFit) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(canvas.Plane[k], std::vector<uint8_t>(200, 0));
 }
 
-TEST(ToString, NamesEveryFault) {
-  for (int e = static_cast<int>(ReadError::CannotOpen); e <= static_cast<int>(ReadError::NoMemory);
-       ++e) {
-    EXPECT_STRNE(to_string(static_cast<ReadError>(e)), "unknown fault") << e;
+// Two faults told in the same words could not be told apart by the user.
+TEST(ToString, GivesEveryFaultWordsOfItsOwn) {
+  std::set<std::string> seen;
+  for (int e = static_cast<int>(ReadError::None); e <= static_cast<int>(ReadError::NoMemory); ++e) {
+    EXPECT_TRUE(seen.insert(to_string(static_cast<ReadError>(e))).second) << e;
   }
+}
+
+// ---- streams ----
+
+// Hands over bytes in pieces of the given sizes, the last size repeated.
+MovieByteSource PieceSource(const std::vector<uint8_t>& bytes, std::vector<size_t> pieces) {
+  auto at = std::make_shared<size_t>(0);
+  auto k = std::make_shared<size_t>(0);
+  return [&bytes, pieces, at, k](uint8_t* into, size_t size) -> int64_t {
+    const size_t piece = pieces[std::min(*k, pieces.size() - 1)];
+    const size_t n = std::min({size, piece, bytes.size() - *at});
+    ++*k;
+    std::memcpy(into, bytes.data() + *at, n);
+    *at += n;
+    return static_cast<int64_t>(n);
+  };
+}
+
+struct Streamed {
+  ReadResult Result;
+  MovieHeaderInfo Header;
+  std::vector<FrameRecordView> Records;         // subframe pointers cleared
+  std::vector<std::vector<uint8_t>> Subframes;  // each record's subframe bytes, back to back
+};
+
+Streamed StreamAll(MovieByteSource source) {
+  Streamed out;
+  MovieStream stream;
+  out.Result = StartMovieStream(stream, std::move(source));
+  out.Header = stream.Header;
+  while (out.Result.ok()) {
+    FrameRecordView record;
+    bool more = false;
+    out.Result = NextMovieRecord(stream, record, more);
+    if (!out.Result.ok() || !more) break;
+    std::vector<uint8_t> bytes;
+    for (const uint8_t* p : record.Subframe) {
+      if (p != nullptr) bytes.insert(bytes.end(), p, p + record.SubframeBytes);
+    }
+    out.Subframes.push_back(bytes);
+    for (const uint8_t*& p : record.Subframe) p = nullptr;
+    out.Records.push_back(record);
+  }
+  return out;
+}
+
+// What the stream reads must be what the parse of the whole file in memory
+// reads: the same records, bytes and fault, wherever the pieces end.
+void ExpectSameAsParse(const std::vector<uint8_t>& bytes, const Streamed& streamed) {
+  MovieContents movie;
+  const ReadResult parsed = Parse(bytes, movie);
+  EXPECT_EQ(streamed.Result.Error, parsed.Error) << to_string(streamed.Result.Error);
+  EXPECT_EQ(streamed.Result.Offset, parsed.Offset);
+  EXPECT_EQ(streamed.Result.Record, parsed.Record);
+  ASSERT_EQ(streamed.Records.size(), movie.Records.size());
+  for (size_t i = 0; i < movie.Records.size(); ++i) {
+    const FrameRecordView& a = streamed.Records[i];
+    const FrameRecordView& b = movie.Records[i];
+    EXPECT_EQ(a.Offset, b.Offset) << i;
+    EXPECT_EQ(a.Cut, b.Cut) << i;
+    EXPECT_EQ(a.Rect.Left, b.Rect.Left) << i;
+    EXPECT_EQ(a.Rect.Height, b.Rect.Height) << i;
+    const auto begin = b.Subframe[0];
+    const std::vector<uint8_t> want(begin, begin + (b.Cut ? 2 : 4) * b.SubframeBytes);
+    EXPECT_EQ(streamed.Subframes[i], want) << i;
+  }
+}
+
+// 64 by 40: the whole picture is 4 + 4 * 320 bytes, its subframe 2 ends 644
+// bytes in; the 16 by 4 record at 1300 is 4 + 4 * 8 bytes.
+const MovieBytes kStreamed = MovieBytes(64, 40).Whole(3).Level(8, 2, 16, 4, 5).Whole(6);
+const size_t kSecondWholeAt = 16 + 1284 + 36;
+
+struct StreamCase {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  std::vector<size_t> Pieces;
+};
+
+class StreamTest : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamTest, ReadsWhatTheParseInMemoryReads) {
+  const StreamCase& c = GetParam();
+  ExpectSameAsParse(c.Bytes, StreamAll(PieceSource(c.Bytes, c.Pieces)));
+}
+
+std::vector<uint8_t> Cut(const MovieBytes& m, size_t size) {
+  return std::vector<uint8_t>(m.Bytes.begin(), m.Bytes.begin() + static_cast<long>(size));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamTest,
+    testing::Values(
+        StreamCase{"AtOnce", kStreamed.Bytes, {1 << 20}},
+        StreamCase{"ByteByByte", kStreamed.Bytes, {1}},
+        StreamCase{"UnevenPieces", kStreamed.Bytes, {7, 3, 1, 250, 5}},
+        // A pause right after a subframe 2 is no cut record: more is coming.
+        StreamCase{"PauseAfterSubframe2OfTheFirst", kStreamed.Bytes, {16 + 644, 1 << 20}},
+        StreamCase{
+            "PauseAfterSubframe2OfTheLast", kStreamed.Bytes, {kSecondWholeAt + 644, 1 << 20}},
+        StreamCase{"PauseAfterSubframe2OfASmallOne", kStreamed.Bytes, {16 + 1284 + 20, 1}},
+        StreamCase{"PauseInsideAPrefix", kStreamed.Bytes, {16 + 1284 + 2, 1 << 20}},
+        StreamCase{"CutAfterSubframe2", Cut(kStreamed, kSecondWholeAt + 644), {100}},
+        StreamCase{"CutAfterSubframe2ByteByByte", Cut(kStreamed, kSecondWholeAt + 644), {1}},
+        StreamCase{"CutInsideARecord", Cut(kStreamed, kSecondWholeAt + 645), {644}},
+        StreamCase{"CutInsideAPrefix", Cut(kStreamed, kSecondWholeAt + 3), {1}},
+        StreamCase{"CutInsideTheHeader", Cut(kStreamed, 9), {4}},
+        StreamCase{"HeaderAlone", Cut(kStreamed, 16), {3}},
+        StreamCase{"BadRectangleAfterAPause",
+                   MovieBytes(kStreamed).Raw({56, 0, 16, 2, 0, 0, 0, 0}).Bytes,
+                   {kStreamed.Bytes.size() + 1, 1}},
+        StreamCase{"BadHeaderByte", MovieBytes(64, 40).Raw({1}).Bytes, {1}}),
+    [](const testing::TestParamInfo<StreamCase>& p) { return std::string(p.param.Name); });
+
+// A pipe whose writer pauses exactly after the subframe 2 of a record, until
+// the reader has taken every byte so far: the record must not be taken as
+// cut, and the rest of it must follow.
+TEST(ReadMovieFile, WaitsOnAPipeThatPausesAfterSubframe2) {
+  const ReaderFolder folder;
+  const auto fifo = folder / "pause.mvi";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const std::vector<uint8_t>& bytes = kStreamed.Bytes;
+  std::thread writer([&] {
+    const size_t pause = kSecondWholeAt + 644;
+    if (::write(fd, bytes.data(), pause) == static_cast<ssize_t>(pause)) {
+      int unread = 1;
+      while (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) std::this_thread::yield();
+      (void)!::write(fd, bytes.data() + pause, bytes.size() - pause);
+    }
+    ::close(fd);
+  });
+  MovieContents movie;
+  const ReadResult r = ReadMovieFile(fifo.string(), movie);
+  writer.join();
+  ASSERT_TRUE(r.ok()) << to_string(r.Error) << " at " << r.Offset;
+  ASSERT_EQ(movie.Records.size(), 3u);
+  EXPECT_FALSE(movie.Records[2].Cut);
+  EXPECT_EQ(movie.Bytes, bytes);
+}
+
+TEST(MovieStream, TellsAMovieThatItsWriterStillHolds) {
+  const ReaderFolder folder;
+  const auto path = folder / "recording.mvi";
+  MovieWriter writer;
+  ASSERT_EQ(CreateMovieFile(writer, path.c_str()), MovieStatus::Ok);
+  ASSERT_EQ(WriteMovieHeader(writer, 64, 40, kFrameDelayCode), MovieStatus::Ok);
+  const std::vector<uint8_t> whole(kStreamed.Bytes.begin() + 16, kStreamed.Bytes.begin() + 1300);
+  ASSERT_EQ(WriteCounted(writer, true, whole.data(), static_cast<int32_t>(whole.size())),
+            MovieStatus::Ok);
+  EndRecord(writer);
+  {
+    MovieStream stream;
+    ASSERT_TRUE(OpenMovieStream(stream, path.string()).ok());
+    EXPECT_TRUE(stream.BeingWritten);
+    MovieContents movie;
+    EXPECT_TRUE(ReadMovieFile(path.string(), movie).ok());
+    EXPECT_EQ(movie.Records.size(), 1u);
+    EXPECT_TRUE(movie.BeingWritten);
+  }
+  // Looking took no lock that would keep a new movie out.
+  MovieWriter second;
+  EXPECT_EQ(CreateMovieFile(second, (folder / "other.mvi").c_str()), MovieStatus::Ok);
+  CloseMovieFile(second);
+  CloseMovieFile(writer);
+  MovieStream stream;
+  ASSERT_TRUE(OpenMovieStream(stream, path.string()).ok());
+  EXPECT_FALSE(stream.BeingWritten);
+  MovieWriter again;
+  EXPECT_EQ(CreateMovieFile(again, path.c_str()), MovieStatus::Ok) << "the reader kept a lock";
+  CloseMovieFile(again);
+}
+
+// An endless stream of whole 96 by 80 records: the fault names the first
+// byte past the cap and the record it falls in, not the header.
+TEST(MovieStream, StopsAtTheCapWithItsPlace) {
+  const MovieBytes one = MovieBytes(96, 80).Whole(2);
+  const std::vector<uint8_t> record(one.Bytes.begin() + 16, one.Bytes.end());
+  // The records again and again, enough of them to fill any read from any
+  // place in a record.
+  std::vector<uint8_t> records;
+  while (records.size() < (size_t{2} << 20))
+    records.insert(records.end(), record.begin(), record.end());
+  auto at = std::make_shared<int64_t>(0);
+  MovieStream stream;
+  const MovieByteSource endless = [&, at](uint8_t* into, size_t size) -> int64_t {
+    if (*at == 0) {
+      std::memcpy(into, one.Bytes.data(), 16);
+      *at = 16;
+      return 16;
+    }
+    size = std::min(size, size_t{1} << 20);
+    std::memcpy(into, records.data() + (*at - 16) % 3844, size);
+    *at += static_cast<int64_t>(size);
+    return static_cast<int64_t>(size);
+  };
+  ASSERT_TRUE(StartMovieStream(stream, endless).ok());
+  ReadResult r;
+  for (;;) {
+    FrameRecordView view;
+    bool more = false;
+    r = NextMovieRecord(stream, view, more);
+    if (!r.ok() || !more) break;
+  }
+  EXPECT_EQ(r.Error, ReadError::TooLarge);
+  EXPECT_EQ(r.Offset, kMaxMovieFileSize);
+  EXPECT_EQ(r.Record, (kMaxMovieFileSize - 16) / 3844);
+  EXPECT_EQ(stream.Records, r.Record);
+  EXPECT_LE(stream.Buffer.size(), size_t{1} << 20) << "the stream holds more than one piece";
+}
+
+TEST(MovieStream, PassesUpTheSystemErrorOfAFailedRead) {
+  const std::vector<uint8_t>& bytes = kStreamed.Bytes;
+  auto calls = std::make_shared<int>(0);
+  const MovieByteSource failing = [&, calls](uint8_t* into, size_t) -> int64_t {
+    if ((*calls)++ == 0) {
+      std::memcpy(into, bytes.data(), 100);
+      return 100;
+    }
+    errno = EIO;
+    return -1;
+  };
+  const Streamed s = StreamAll(failing);
+  EXPECT_EQ(s.Result.Error, ReadError::CannotOpen);
+  EXPECT_EQ(s.Result.SystemError, EIO);
+  EXPECT_EQ(s.Result.Offset, 100);
+  EXPECT_TRUE(s.Records.empty());
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
 #include "tools/brisklet-mvi/gif_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace brisklet {
 
@@ -15,8 +11,30 @@ constexpr int kGifColours = 32;
 static_assert(kPaletteSize <= kGifColours);
 
 std::string GifProblem(const GifMovie& gif, int code) {
+  if (!gif.Problem.empty()) return gif.Problem;
   const char* why = GifErrorString(code);
   return gif.Path + ": " + (why != nullptr ? why : "GIF write failed");
+}
+
+constexpr size_t kWriteSize = size_t{64} << 10;
+
+// Writes what giflib has handed over so far.
+bool WritePending(GifMovie& gif) {
+  if (gif.Problem.empty() && !gif.Pending.empty()) {
+    gif.Problem = gif.Output.Write(gif.Pending.data(), gif.Pending.size());
+  }
+  gif.Pending.clear();
+  return gif.Problem.empty();
+}
+
+// giflib's output function: the bytes go to Pending, and to the file once
+// there are enough of them. Returning less than count makes giflib fail.
+int PutGifBytes(GifFileType* file, const GifByteType* bytes, int count) {
+  GifMovie& gif = *static_cast<GifMovie*>(file->UserData);
+  if (!gif.Problem.empty()) return 0;
+  gif.Pending.insert(gif.Pending.end(), bytes, bytes + count);
+  if (gif.Pending.size() >= kWriteSize && !WritePending(gif)) return 0;
+  return count;
 }
 
 struct Box {
@@ -56,18 +74,15 @@ void GifFileCloser::operator()(GifFileType* gif) const {
 
 std::string OpenGifMovie(GifMovie& gif, const std::string& path, int width, int height,
                          const Palette& palette) {
+  gif.File.reset();  // an earlier GIF closes into its own file
   gif = GifMovie{};
   gif.Path = path;
   // Opened here rather than by giflib, which makes its files readable by
   // their owner only; this way the umask decides, as for any other output.
   if (std::string problem = gif.Output.Open(path); !problem.empty()) return problem;
-  const int fd = gif.Output.Handle();
   int error = 0;
-  gif.File.reset(EGifOpenFileHandle(fd, &error));
-  if (!gif.File) {
-    ::close(fd);
-    return GifProblem(gif, error);
-  }
+  gif.File.reset(EGifOpen(&gif, PutGifBytes, &error));
+  if (!gif.File) return GifProblem(gif, error);
   EGifSetGifVersion(gif.File.get(), true);
 
   GifColorType colours[kGifColours] = {};
@@ -124,6 +139,7 @@ std::string CloseGifMovie(GifMovie& gif) {
   if (file == nullptr) return gif.Path + ": not open";
   int error = 0;
   if (EGifCloseFile(file, &error) == GIF_ERROR) return GifProblem(gif, error);
+  if (!WritePending(gif)) return gif.Problem;
   return gif.Output.Finish();
 }
 

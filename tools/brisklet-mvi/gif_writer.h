@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/brisklet-mvi/mvi_render.h"
 #include "tools/brisklet-mvi/output_file.h"
@@ -22,10 +23,16 @@ struct GifFileCloser {
   void operator()(GifFileType* gif) const;
 };
 
-// Output is declared before File, so that an unfinished GIF is closed before
-// its temporary file is removed.
+// giflib hands its bytes to Pending, which goes to the file in large
+// writes; a failed write keeps its reason in Problem, since giflib's own
+// words ("Write failed") give none. Output, Pending and Problem are declared
+// before File, so that an unfinished GIF is closed while they still exist,
+// and before its temporary file is removed. A GifMovie stays where it is
+// once open: giflib holds its address.
 struct GifMovie {
   OutputFile Output;
+  std::vector<uint8_t> Pending;  // bytes not yet written
+  std::string Problem;           // the first failed write: "path: reason"
   std::unique_ptr<GifFileType, GifFileCloser> File;
   std::string Path;
   IndexedImage Previous;  // the last frame, to store only what changed

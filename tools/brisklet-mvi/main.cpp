@@ -1,6 +1,7 @@
-// brisklet-mvi: looks into ".mvi" movies. Each command reads the whole file
-// first, then validates or renders it, and turns the outcome into the exit
-// status: 0 done, 1 a bad movie or a failed output, 2 a wrong command line.
+// brisklet-mvi: looks into ".mvi" movies. info, check and render walk the
+// records as they read them, holding one piece of the file; play reads the
+// whole file. The outcome becomes the exit status: 0 done, 1 a bad or
+// unfinished movie or a failed output, 2 a wrong command line.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "moviefile/movie_format.h"
 #include "moviefile/movie_reader.h"
 #include "tools/brisklet-mvi/gif_writer.h"
 #include "tools/brisklet-mvi/mvi_check.h"
@@ -55,8 +57,9 @@ constexpr const char* kLongHelp =
     "      --json    the same as one JSON object.\n"
     "  check FILE    checks everything the format promises and prints the first fault\n"
     "                with its byte offset and record number. Exit status 0 for a good\n"
-    "                movie, 1 for a bad one. A last record cut after subframe 2 (a\n"
-    "                recording that was killed) is a warning, not a fault.\n"
+    "                movie, 1 for a bad one or one still being recorded. A last record\n"
+    "                cut after subframe 2 (a recording that was killed) is a warning,\n"
+    "                not a fault.\n"
     "  render FILE   the movie as the phone shows it, one picture a record.\n"
     "      --png DIR       one PNG a record: DIR/record-00000.png, ...\n"
     "      --gif FILE      an animated GIF at the real 126 ms a record\n"
@@ -79,7 +82,13 @@ constexpr const char* kLongHelp =
     "names of the PNG pictures. A shade in render and play is the time-weighted\n"
     "share of a pixel's light subframes, a preview of what the display shows.\n"
     "\n"
-    "Exit status: 0 done, 1 a bad movie or an output that failed, 2 a wrong command.\n";
+    "A file that ends inside a record is a fault for check; info, render and play\n"
+    "show the records before it, with a warning. info, check and render hold only\n"
+    "a piece of the file at a time; play holds the whole movie.\n"
+    "\n"
+    "Exit status: 0 done, 1 a bad or unfinished movie or an output that failed,\n"
+    "2 a wrong command, 128 + the signal for render stopped by SIGINT, SIGTERM or\n"
+    "SIGHUP.\n";
 
 struct CommandLine {
   std::string Command;
@@ -154,52 +163,127 @@ std::string ParseArguments(const std::vector<std::string>& args, CommandLine& cl
   return {};
 }
 
-// Reads the file; on a fault prints it and returns false.
-bool ReadMovie(const CommandLine& cl, MovieContents& movie) {
-  const std::string path = cl.File == "-" ? "/dev/stdin" : cl.File;
-  const ReadResult fault = ReadMovieFile(path, movie);
-  if (fault.ok()) return true;
+std::string MoviePath(const CommandLine& cl) { return cl.File == "-" ? "/dev/stdin" : cl.File; }
+
+void Warn(const CommandLine& cl, const std::string& warning) {
+  std::fprintf(stderr, "%s: warning: %s\n", cl.File.c_str(), warning.c_str());
+}
+
+constexpr const char* kBeingWritten =
+    "the movie is still being written; this is what it holds so far";
+
+// Prints a fault of reading the movie. One that only says that the file
+// ends inside a record is a warning where the records before it are shown
+// (info, render, play); then it returns true.
+bool ReportReadFault(const CommandLine& cl, const ReadResult& fault, const MovieHeaderInfo& header,
+                     const ByteWindow& bytes, int64_t fileSize, int64_t goodRecords,
+                     bool showsGoodRecords) {
   if (fault.Error == ReadError::CannotOpen) {
-    const int why = errno;
-    std::error_code ec;
     const char* reason =
-        std::filesystem::is_directory(path, ec) ? "it is a folder" : std::strerror(why);
+        fault.SystemError == EISDIR ? "it is a folder" : std::strerror(fault.SystemError);
     std::fprintf(stderr, "brisklet-mvi: %s: cannot read: %s\n", cl.File.c_str(), reason);
     return false;
   }
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  const int64_t fileSize =
-      ec ? static_cast<int64_t>(movie.Bytes.size()) : static_cast<int64_t>(size);
-  std::fprintf(stderr, "%s: %s\n", cl.File.c_str(), DescribeFault(movie, fault, fileSize).c_str());
+  const std::string text = DescribeFault(fault, header, bytes, fileSize);
+  if (showsGoodRecords && EndsInsideARecord(fault)) {
+    Warn(cl, DescribeEndInsideARecord(text, goodRecords));
+    return true;
+  }
+  std::fprintf(stderr, "%s: %s\n", cl.File.c_str(), text.c_str());
   return false;
 }
 
+// Reads the whole file, for play; on a fault prints it and returns false.
+bool ReadMovie(const CommandLine& cl, MovieContents& movie) {
+  const ReadResult fault = ReadMovieFile(MoviePath(cl), movie);
+  if (movie.BeingWritten) Warn(cl, kBeingWritten);
+  if (fault.ok()) return true;
+  const ByteWindow bytes{movie.Bytes.data(), movie.Bytes.size(), 0};
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(MoviePath(cl), ec);
+  const int64_t fileSize = ec ? -1 : static_cast<int64_t>(size);
+  return ReportReadFault(cl, fault, movie.Header, bytes, fileSize,
+                         static_cast<int64_t>(movie.Records.size()), true);
+}
+
+// Walks the records one at a time, holding one piece of the file, and calls
+// see for each one; see returns false to stop. Returns the read's outcome.
+template <typename See>
+ReadResult WalkMovie(MovieStream& stream, See see) {
+  for (;;) {
+    FrameRecordView record;
+    bool more = false;
+    const ReadResult r = NextMovieRecord(stream, record, more);
+    if (!r.ok() || !more || !see(record)) return r;
+  }
+}
+
 int RunInfo(const CommandLine& cl) {
-  MovieContents movie;
-  if (!ReadMovie(cl, movie)) return kBadMovie;
-  const MovieSummary summary = SummarizeMovie(movie);
+  MovieStream stream;
+  ReadResult r = OpenMovieStream(stream, MoviePath(cl));
+  if (!r.ok()) {
+    ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize, 0, false);
+    return kBadMovie;
+  }
+  MovieSummary summary = StartSummary(stream.Header);
+  r = WalkMovie(stream, [&](const FrameRecordView& record) {
+    AddToSummary(summary, record);
+    return true;
+  });
+  if (!r.ok()) {
+    if (!ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize,
+                         summary.Records, true)) {
+      return kBadMovie;
+    }
+    summary.EndsInsideARecordAt = r.Offset;
+  }
+  summary.Bytes = StreamBytesRead(stream);
+  summary.BeingWritten = stream.BeingWritten;
+  if (stream.BeingWritten) Warn(cl, kBeingWritten);
   const std::string text =
       cl.Json ? FormatInfoJson(cl.File, summary) : FormatInfoText(cl.File, summary);
   std::fputs(text.c_str(), stdout);
   return kDone;
 }
 
-// Parse first (the reader checks each field as it goes), then validate what
-// no single record shows.
+// Each record is checked as it is read, the first one also for what no
+// single record shows; the movie is never held whole.
 int RunCheck(const CommandLine& cl) {
-  MovieContents movie;
-  if (!ReadMovie(cl, movie)) return kBadMovie;
-  const ReadResult validated = ValidateMovie(movie);
-  if (!validated.ok()) {
-    std::fprintf(stderr, "%s: %s\n", cl.File.c_str(),
-                 DescribeFault(movie, validated, static_cast<int64_t>(movie.Bytes.size())).c_str());
+  MovieStream stream;
+  ReadResult r = OpenMovieStream(stream, MoviePath(cl));
+  ReadResult validated;
+  if (r.ok()) {
+    r = WalkMovie(stream, [&](const FrameRecordView& record) {
+      if (stream.Records == 1) validated = ValidateFirstRecord(stream.Header, record);
+      if (!validated.ok()) {
+        const ByteWindow prefix{record.Subframe[0] - kRectPrefixSize, kRectPrefixSize,
+                                record.Offset};
+        std::fprintf(stderr, "%s: %s\n", cl.File.c_str(),
+                     DescribeFault(validated, stream.Header, prefix, stream.FileSize).c_str());
+        return false;
+      }
+      if (record.Cut && !stream.BeingWritten) {
+        Warn(cl, DescribeCutWarning(record.Offset, stream.Records - 1));
+      }
+      return true;
+    });
+  }
+  if (!validated.ok()) return kBadMovie;
+  // Faults in what the writer has put down so far are faults; an end inside
+  // a record is only where it has got to.
+  if (stream.BeingWritten && (r.ok() || EndsInsideARecord(r))) {
+    std::fprintf(stderr,
+                 "%s: the movie is still being written, so it is not checked to its end "
+                 "(%lld records so far, no fault in them)\n",
+                 cl.File.c_str(), static_cast<long long>(stream.Records));
     return kBadMovie;
   }
-  const std::string warning = DescribeCutWarning(movie);
-  if (!warning.empty()) std::fprintf(stderr, "%s: warning: %s\n", cl.File.c_str(), warning.c_str());
-  std::printf("%s: good movie, %d x %d, %zu records\n", cl.File.c_str(), movie.Header.Width,
-              movie.Header.Height, movie.Records.size());
+  if (!r.ok()) {
+    ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize, 0, false);
+    return kBadMovie;
+  }
+  std::printf("%s: good movie, %d x %d, %lld records\n", cl.File.c_str(), stream.Header.Width,
+              stream.Header.Height, static_cast<long long>(stream.Records));
   return kDone;
 }
 
@@ -209,18 +293,23 @@ std::string PngName(const std::string& dir, int64_t record) {
   return (std::filesystem::path(dir) / name).string();
 }
 
+// The records are rendered as they are read, so render holds one piece of
+// the file whatever its size. A fault stops it: the PNG pictures of the
+// records before stay, the GIF is not written. A file that ends inside a
+// record is rendered up to it, with a warning.
 int RunRender(const CommandLine& cl) {
   // The movie would be lost under its own pictures.
-  const std::string moviePath = cl.File == "-" ? "/dev/stdin" : cl.File;
+  const std::string moviePath = MoviePath(cl);
   if (!cl.GifPath.empty() && SameFile(cl.GifPath, moviePath)) {
     std::fprintf(stderr, "brisklet-mvi: %s is the movie; the GIF needs a file of its own\n",
                  cl.GifPath.c_str());
     return kBadMovie;
   }
-  MovieContents movie;
-  if (!ReadMovie(cl, movie)) return kBadMovie;
-  if (movie.Records.empty()) {
-    std::fprintf(stderr, "brisklet-mvi: %s: the movie has no records to render\n", cl.File.c_str());
+  RemoveTemporaryFilesOnSignal();
+  MovieStream stream;
+  ReadResult r = OpenMovieStream(stream, moviePath);
+  if (!r.ok()) {
+    ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize, 0, false);
     return kBadMovie;
   }
   if (!cl.PngDir.empty()) {
@@ -231,24 +320,42 @@ int RunRender(const CommandLine& cl) {
       return kBadMovie;
     }
   }
+  if (stream.BeingWritten) Warn(cl, kBeingWritten);
   const Palette palette = MakePalette(cl.Render.Weights);
-  const int recordMs = movie.Header.FrameDelayCode * 7;
+  const int recordMs = RecordMilliseconds(stream.Header.FrameDelayCode);
+  SubframeCanvas canvas;
+  StartCanvas(canvas, stream.Header);
   GifMovie gif;
   std::string problem;
-  RenderRecords(movie, cl.Render, [&](int64_t record, const IndexedImage& image) {
+  r = WalkMovie(stream, [&](const FrameRecordView& record) {
+    const int64_t number = stream.Records - 1;
+    ApplyFrameRecord(canvas, record);
+    const IndexedImage image = ComposeFrame(canvas, &record.Rect, cl.Render);
     if (!cl.GifPath.empty()) {
-      if (record == 0) problem = OpenGifMovie(gif, cl.GifPath, image.Width, image.Height, palette);
-      if (problem.empty()) problem = AddGifFrame(gif, image, GifRecordDelay(record, recordMs));
+      if (number == 0) problem = OpenGifMovie(gif, cl.GifPath, image.Width, image.Height, palette);
+      if (problem.empty()) problem = AddGifFrame(gif, image, GifRecordDelay(number, recordMs));
     }
     if (problem.empty() && !cl.PngDir.empty()) {
-      const std::string name = PngName(cl.PngDir, record);
+      const std::string name = PngName(cl.PngDir, number);
       problem = SameFile(name, moviePath)
                     ? name + " is the movie; the pictures need files of their own"
                     : WritePalettePng(name, image, palette);
     }
     return problem.empty();
   });
-  if (problem.empty() && !cl.GifPath.empty()) problem = CloseGifMovie(gif);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "brisklet-mvi: %s\n", problem.c_str());
+    return kBadMovie;
+  }
+  if (!r.ok() && !ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize,
+                                  stream.Records, true)) {
+    return kBadMovie;
+  }
+  if (stream.Records == 0) {
+    std::fprintf(stderr, "brisklet-mvi: %s: the movie has no records to render\n", cl.File.c_str());
+    return kBadMovie;
+  }
+  if (!cl.GifPath.empty()) problem = CloseGifMovie(gif);
   if (!problem.empty()) {
     std::fprintf(stderr, "brisklet-mvi: %s\n", problem.c_str());
     return kBadMovie;
@@ -266,11 +373,15 @@ int RunPlay(const CommandLine& cl, int argc, char** argv) {
   return RunPlayer(argc, argv, movie, options);
 }
 
-// Output that did not reach standard output (a full disk behind it) is a failure.
+// Output that did not reach standard output (a full disk behind it) is a
+// failure, told with the reason of the write that failed.
 int FinishStandardOutput(int status) {
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == kDone) {
+  errno = 0;
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+  const int why = errno;
+  if (failed && status == kDone) {
     std::fprintf(stderr, "brisklet-mvi: cannot write to standard output: %s\n",
-                 std::strerror(errno));
+                 why != 0 ? std::strerror(why) : "the write failed");
     return kBadMovie;
   }
   return status;

@@ -1,49 +1,35 @@
 #include "tools/brisklet-mvi/mvi_check.h"
 
-#include <cstdio>
-
 #include "moviefile/movie_format.h"
+#include "tools/brisklet-mvi/formatted.h"
 
 namespace brisklet {
 
 namespace {
 
-std::string Printf(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
 long long L(int64_t v) { return static_cast<long long>(v); }
 
-// The byte at offset, or -1 when the bytes read do not reach it.
-int ByteAt(const MovieContents& movie, int64_t offset) {
-  if (offset < 0 || static_cast<uint64_t>(offset) >= movie.Bytes.size()) return -1;
-  return movie.Bytes[static_cast<size_t>(offset)];
-}
-
 // The part of a fault message that shows the numbers behind it.
-std::string Detail(const MovieContents& movie, const ReadResult& f, int64_t fileSize) {
-  const int b = ByteAt(movie, f.Offset);
-  const MovieHeaderInfo& h = movie.Header;
+std::string Detail(const ReadResult& f, const MovieHeaderInfo& h, const ByteWindow& bytes,
+                   int64_t fileSize) {
+  const int b = bytes.At(f.Offset);
   switch (f.Error) {
     case ReadError::TooLarge:
-      return Printf("%lld bytes", L(fileSize));
+      return fileSize >= 0 ? Printf("%lld bytes", L(fileSize)) : "the input goes on past it";
     case ReadError::HeaderCut:
-      return Printf("the file has %lld bytes", L(fileSize));
+      return Printf("the file has %lld bytes", L(bytes.End()));
     case ReadError::BadSignature:
-      return Printf("byte %lld is 0x%02X, not '%c'", L(f.Offset), b, kMovieSignature[f.Offset % 3]);
-    case ReadError::BadHeaderByte: {
-      static constexpr int kWanted[kMovieHeaderSize] = {'B', 'R', 'K', 1, 0, 0, 0, 0,
-                                                        0,   16,  0,   0, 0, 0, 0, 0};
-      return Printf("byte %lld is %d, not %d", L(f.Offset), b, kWanted[f.Offset % 16]);
-    }
+      return Printf("byte %lld is 0x%02X, not '%c'", L(f.Offset), b,
+                    kFixedHeaderBytes[f.Offset % kMovieHeaderSize]);
+    case ReadError::BadHeaderByte:
+      return Printf("byte %lld is %d, not %d", L(f.Offset), b,
+                    kFixedHeaderBytes[f.Offset % kMovieHeaderSize]);
     case ReadError::BadWidth:
     case ReadError::BadHeight:
     case ReadError::BadFrameDelay:
       return Printf("byte %lld is %d", L(f.Offset), b);
     case ReadError::RectPrefixCut:
-      return Printf("%lld bytes left of the 4", L(fileSize - f.Offset));
+      return Printf("%lld bytes left of the 4", L(bytes.End() - f.Offset));
     case ReadError::BadRectLeft:
       return Printf("left %d", b);
     case ReadError::BadRectTop:
@@ -57,7 +43,7 @@ std::string Detail(const MovieContents& movie, const ReadResult& f, int64_t file
       // records are 4 + 4n bytes, so each starts a multiple of 4 past the header.
       const int64_t start = f.Offset - (f.Offset - kMovieHeaderSize) % 4;
       const int field = static_cast<int>(f.Offset - start);
-      const int left = ByteAt(movie, start), top = ByteAt(movie, start + 1);
+      const int left = bytes.At(start), top = bytes.At(start + 1);
       switch (field) {
         case 0:
           return Printf("left %d, picture width %d", left, h.Width);
@@ -70,22 +56,20 @@ std::string Detail(const MovieContents& movie, const ReadResult& f, int64_t file
       }
     }
     case ReadError::RecordCut: {
-      const int width = ByteAt(movie, f.Offset + 2), height = ByteAt(movie, f.Offset + 3);
+      const int width = bytes.At(f.Offset + 2), height = bytes.At(f.Offset + 3);
       const int64_t n = int64_t{width / 8} * height;
       return Printf(
           "a %d x %d record takes %lld bytes (%lld when cut after subframe 2), "
           "%lld are left",
-          width, height, L(4 + 4 * n), L(4 + 2 * n), L(fileSize - f.Offset));
+          width, height, L(4 + 4 * n), L(4 + 2 * n), L(bytes.End() - f.Offset));
     }
     case ReadError::TooManyRecords:
       return Printf("%lld records taken", L(kMaxMovieRecords));
-    case ReadError::FirstRecordNotWhole: {
-      const RecordRect& r = movie.Records.front().Rect;
-      return Printf("%d x %d at %d, %d in a %d x %d picture", r.Width, r.Height, r.Left, r.Top,
-                    h.Width, h.Height);
-    }
+    case ReadError::FirstRecordNotWhole:
+      return Printf("%d x %d at %d, %d in a %d x %d picture", bytes.At(f.Offset + 2),
+                    bytes.At(f.Offset + 3), b, bytes.At(f.Offset + 1), h.Width, h.Height);
     case ReadError::NoMemory:
-      return Printf("%lld bytes", L(fileSize));
+      return fileSize >= 0 ? Printf("%lld bytes", L(fileSize)) : std::string();
     case ReadError::None:
     case ReadError::CannotOpen:
       return {};
@@ -95,22 +79,36 @@ std::string Detail(const MovieContents& movie, const ReadResult& f, int64_t file
 
 }  // namespace
 
-std::string DescribeFault(const MovieContents& movie, const ReadResult& fault, int64_t fileSize) {
+std::string DescribeFault(const ReadResult& fault, const MovieHeaderInfo& header,
+                          const ByteWindow& bytes, int64_t fileSize) {
   std::string where = Printf("at byte %lld", L(fault.Offset));
   where += fault.Record < 0 ? std::string(" (header)") : Printf(" (record %lld)", L(fault.Record));
   std::string text = where + ": " + to_string(fault.Error);
-  const std::string detail = Detail(movie, fault, fileSize);
+  const std::string detail = Detail(fault, header, bytes, fileSize);
   if (!detail.empty()) text += " (" + detail + ")";
   return text;
 }
 
-std::string DescribeCutWarning(const MovieContents& movie) {
-  if (movie.Records.empty() || !movie.Records.back().Cut) return {};
-  const FrameRecordView& last = movie.Records.back();
+std::string DescribeFault(const MovieContents& movie, const ReadResult& fault, int64_t fileSize) {
+  return DescribeFault(fault, movie.Header, ByteWindow{movie.Bytes.data(), movie.Bytes.size(), 0},
+                       fileSize);
+}
+
+std::string DescribeCutWarning(int64_t offset, int64_t record) {
   return Printf(
       "at byte %lld (record %lld): the last record ends after its subframe 2; "
       "the recording was killed between the two grabs of a pair",
-      L(last.Offset), L(static_cast<int64_t>(movie.Records.size()) - 1));
+      L(offset), L(record));
+}
+
+std::string DescribeCutWarning(const MovieContents& movie) {
+  if (movie.Records.empty() || !movie.Records.back().Cut) return {};
+  return DescribeCutWarning(movie.Records.back().Offset,
+                            static_cast<int64_t>(movie.Records.size()) - 1);
+}
+
+std::string DescribeEndInsideARecord(const std::string& fault, int64_t goodRecords) {
+  return fault + Printf("; the %lld records before it are shown", L(goodRecords));
 }
 
 }  // namespace brisklet

@@ -1,18 +1,13 @@
 #include "tools/brisklet-mvi/mvi_info.h"
 
-#include <cstdio>
+#include "moviefile/movie_format.h"
+#include "tools/brisklet-mvi/formatted.h"
 
 namespace brisklet {
 
 namespace {
 
 int64_t Area(const RecordRect& r) { return int64_t{r.Width} * r.Height; }
-
-std::string Printf(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
 
 std::string RectText(const RecordRect& r) {
   return Printf("%d x %d at %d, %d", r.Width, r.Height, r.Left, r.Top);
@@ -23,56 +18,102 @@ std::string RectJson(const RecordRect& r) {
                 r.Width, r.Height);
 }
 
-// A JSON string: quotes, backslashes and control bytes escaped; other bytes
-// pass as they are, so a UTF-8 file name stays readable.
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      out += Printf("\\u%04x", u);
-    } else {
-      out += c;
-    }
+// The length of the well-formed UTF-8 sequence at text[i] (not an overlong
+// form, a surrogate or past U+10FFFF), or 0 when there is none.
+size_t Utf8Length(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = byte(i);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
   }
-  return out + "\"";
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  }
+  return length;
 }
 
 }  // namespace
 
-MovieSummary SummarizeMovie(const MovieContents& movie) {
-  MovieSummary s;
-  s.Width = movie.Header.Width;
-  s.Height = movie.Header.Height;
-  s.FrameDelayCode = movie.Header.FrameDelayCode;
-  s.TickMs = s.FrameDelayCode * 7 / 2;
-  s.RecordMs = 2 * s.TickMs;
-  s.Records = static_cast<int64_t>(movie.Records.size());
-  s.Bytes = static_cast<int64_t>(movie.Bytes.size());
-  s.PlayMs = s.Records * s.RecordMs;
-  if (movie.Records.empty()) return s;
-
-  int64_t widths = 0, heights = 0, areas = 0;
-  s.Smallest = s.Largest = movie.Records.front().Rect;
-  for (const FrameRecordView& record : movie.Records) {
-    const RecordRect& r = record.Rect;
-    if (r.Left == 0 && r.Top == 0 && r.Width == s.Width && r.Height == s.Height) {
-      ++s.WholePictureRecords;
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F) {
+      out += Printf("\\u%04x", u);
+    } else if (u >= 0x80) {
+      // A file name is bytes, and JSON text is Unicode: a byte that is not
+      // part of good UTF-8 becomes the replacement character.
+      const size_t length = Utf8Length(text, i);
+      if (length == 0) {
+        out += "\\ufffd";
+        ++i;
+        continue;
+      }
+      out.append(text, i, length);
+      i += length;
+      continue;
+    } else {
+      out += c;
     }
-    if (Area(r) < Area(s.Smallest)) s.Smallest = r;
-    if (Area(r) > Area(s.Largest)) s.Largest = r;
-    widths += r.Width;
-    heights += r.Height;
-    areas += Area(r);
+    ++i;
   }
+  return out + "\"";
+}
+
+namespace {}  // namespace
+
+MovieSummary StartSummary(const MovieHeaderInfo& header) {
+  MovieSummary s;
+  s.Width = header.Width;
+  s.Height = header.Height;
+  s.FrameDelayCode = header.FrameDelayCode;
+  s.TickMs = TickMilliseconds(s.FrameDelayCode);
+  s.RecordMs = RecordMilliseconds(s.FrameDelayCode);
+  return s;
+}
+
+void AddToSummary(MovieSummary& s, const FrameRecordView& record) {
+  const RecordRect& r = record.Rect;
+  if (s.Records == 0) s.Smallest = s.Largest = r;
+  ++s.Records;
+  if (r.Left == 0 && r.Top == 0 && r.Width == s.Width && r.Height == s.Height) {
+    ++s.WholePictureRecords;
+  }
+  if (Area(r) < Area(s.Smallest)) s.Smallest = r;
+  if (Area(r) > Area(s.Largest)) s.Largest = r;
+  s.WidthSum += r.Width;
+  s.HeightSum += r.Height;
+  s.AreaSum += Area(r);
   const auto n = static_cast<double>(s.Records);
-  s.MeanWidth = static_cast<double>(widths) / n;
-  s.MeanHeight = static_cast<double>(heights) / n;
-  s.MeanArea = static_cast<double>(areas) / n;
-  s.LastCut = movie.Records.back().Cut;
+  s.MeanWidth = static_cast<double>(s.WidthSum) / n;
+  s.MeanHeight = static_cast<double>(s.HeightSum) / n;
+  s.MeanArea = static_cast<double>(s.AreaSum) / n;
+  s.PlayMs = s.Records * s.RecordMs;
+  s.LastCut = record.Cut;
+}
+
+MovieSummary SummarizeMovie(const MovieContents& movie) {
+  MovieSummary s = StartSummary(movie.Header);
+  for (const FrameRecordView& record : movie.Records) AddToSummary(s, record);
+  s.Bytes = static_cast<int64_t>(movie.Bytes.size());
   return s;
 }
 
@@ -98,6 +139,11 @@ std::string FormatInfoText(const std::string& path, const MovieSummary& s) {
           : s.LastCut    ? "cut after subframe 2"
                          : "whole") +
          "\n";
+  if (s.EndsInsideARecordAt >= 0) {
+    out += Printf("then:          the file ends inside a record at byte %lld\n",
+                  static_cast<long long>(s.EndsInsideARecordAt));
+  }
+  if (s.BeingWritten) out += "state:         still being written\n";
   return out;
 }
 
@@ -118,6 +164,10 @@ std::string FormatInfoJson(const std::string& path, const MovieSummary& s) {
              : std::string(", \"mean_rect\": null");
   out += Printf(", \"bytes\": %lld", static_cast<long long>(s.Bytes));
   out += std::string(", \"last_record_cut\": ") + (s.LastCut ? "true" : "false");
+  out += s.EndsInsideARecordAt >= 0 ? Printf(", \"ends_inside_a_record_at\": %lld",
+                                             static_cast<long long>(s.EndsInsideARecordAt))
+                                    : std::string(", \"ends_inside_a_record_at\": null");
+  out += std::string(", \"being_written\": ") + (s.BeingWritten ? "true" : "false");
   return out + "}\n";
 }
 

@@ -20,13 +20,29 @@ struct MovieSummary {
   RecordRect Largest;               // the first of the largest area
   double MeanWidth = 0;             // over all records
   double MeanHeight = 0;
-  double MeanArea = 0;   // pixels
-  int64_t Bytes = 0;     // the whole file
-  int64_t PlayMs = 0;    // Records * RecordMs
-  bool LastCut = false;  // the last record ends after subframe 2
+  double MeanArea = 0;               // pixels
+  int64_t Bytes = 0;                 // the whole file
+  int64_t PlayMs = 0;                // Records * RecordMs
+  bool LastCut = false;              // the last record ends after subframe 2
+  int64_t EndsInsideARecordAt = -1;  // where the file ends inside a record after the good ones
+  bool BeingWritten = false;         // the movie's writer is still recording it
+  int64_t WidthSum = 0;              // over all records, for the means
+  int64_t HeightSum = 0;
+  int64_t AreaSum = 0;
 };
 
+// A summary built record by record, as a stream reads them: no more memory
+// for an hour of movie than for a second.
+MovieSummary StartSummary(const MovieHeaderInfo& header);
+void AddToSummary(MovieSummary& summary, const FrameRecordView& record);
+
+// The same over a movie in memory.
 MovieSummary SummarizeMovie(const MovieContents& movie);
+
+// A JSON string of text: quotes, backslashes and control characters escaped,
+// and bytes that are not good UTF-8 (a file name is bytes) each replaced by
+// U+FFFD, so that the JSON text is valid whatever the name.
+std::string JsonString(const std::string& text);
 
 std::string FormatInfoText(const std::string& path, const MovieSummary& summary);
 std::string FormatInfoJson(const std::string& path, const MovieSummary& summary);

@@ -5,6 +5,8 @@
 // refused at once instead of waited on.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace brisklet {
@@ -20,9 +22,9 @@ class OutputFile {
 
   // Returns an empty string, or "path: why" when it cannot be written.
   std::string Open(const std::string& path);
-  // The handle to write; whoever writes through it closes it.
-  int Handle() const { return handle_; }
-  // Puts the written file in place, once its handle is closed.
+  // Writes all the bytes; an empty string, or "path: the system's reason".
+  std::string Write(const uint8_t* bytes, size_t count);
+  // Closes the file and puts it in place; an empty string, or "path: why".
   std::string Finish();
 
  private:
@@ -32,5 +34,9 @@ class OutputFile {
   std::string temporary_;  // the file being written; empty when writing target_ itself
   int handle_ = -1;
 };
+
+// From now on SIGINT, SIGTERM and SIGHUP remove the temporary files of
+// outputs not yet finished and end the program with 128 + the signal.
+void RemoveTemporaryFilesOnSignal();
 
 }  // namespace brisklet

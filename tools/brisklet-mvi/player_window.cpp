@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "moviefile/movie_format.h"
+
 namespace brisklet {
 
 namespace {
@@ -40,8 +42,8 @@ QImage ToQImage(const IndexedImage& image, const Palette& palette) {
 MoviePlayerWindow::MoviePlayerWindow(const MovieContents& movie, const PlayerOptions& options)
     : movie_(movie),
       options_(options),
-      recordMs_(movie.Header.FrameDelayCode * 7),
-      tickMs_(movie.Header.FrameDelayCode * 7 / 2),
+      recordMs_(RecordMilliseconds(movie.Header.FrameDelayCode)),
+      tickMs_(TickMilliseconds(movie.Header.FrameDelayCode)),
       blended_(options.StartBlended) {
   setWindowTitle("brisklet-mvi play");
   picture_ = new QLabel;

@@ -1,11 +1,9 @@
 #include "tools/brisklet-mvi/png_writer.h"
 
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "tools/brisklet-mvi/output_file.h"
 
@@ -28,24 +26,25 @@ std::string WritePalettePng(const std::string& path, const IndexedImage& image,
     colormap[3 * i + 1] = palette[i].G;
     colormap[3 * i + 2] = palette[i].B;
   }
-  OutputFile output;
-  if (std::string problem = output.Open(path); !problem.empty()) return problem;
-  FILE* file = ::fdopen(output.Handle(), "wb");
-  if (file == nullptr) {
-    const std::string why = path + ": " + std::strerror(errno);
-    ::close(output.Handle());
+  // Made in memory first, so that the file's write is one call whose
+  // failure carries the system's reason.
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&png, nullptr, &size, 0, image.Pixels.data(), image.Width,
+                                colormap) == 0) {
+    const std::string why = path + ": " + png.message;
+    png_image_free(&png);
     return why;
   }
-  const bool written =
-      png_image_write_to_stdio(&png, file, 0, image.Pixels.data(), image.Width, colormap) != 0;
-  std::string why = written ? "" : png.message;
-  if (!written) png_image_free(&png);
-  // What is still buffered reaches the file here, and a full disk shows.
-  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-  if (written && !flushed) why = std::strerror(errno);
-  const bool closed = std::fclose(file) == 0;
-  if (written && flushed && !closed) why = std::strerror(errno);
-  if (!why.empty()) return path + ": " + why;
+  std::vector<uint8_t> bytes(size);
+  if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.Pixels.data(), image.Width,
+                                colormap) == 0) {
+    const std::string why = path + ": " + png.message;
+    png_image_free(&png);
+    return why;
+  }
+  OutputFile output;
+  if (std::string problem = output.Open(path); !problem.empty()) return problem;
+  if (std::string problem = output.Write(bytes.data(), size); !problem.empty()) return problem;
   return output.Finish();
 }
 

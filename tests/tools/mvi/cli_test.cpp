@@ -1,10 +1,17 @@
 // brisklet-mvi as a user runs it: what each command prints, its exit status,
 // the files render writes, and that no saved fuzz input can upset it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
+#include "moviefile/movie_reader.h"
+#include "moviefile/movie_writer.h"
 #include "tests/tools/mvi/mvi_test_support.h"
 
 namespace brisklet {
@@ -17,16 +24,12 @@ const std::filesystem::path kData = std::filesystem::path(TEST_DATA) / "mvi";
 
 class MviCli : public testing::Test {
  protected:
-  void SetUp() override {
-    dir = ScratchDir() / testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    WriteBytes(dir / "bands.mvi", BandsMovie().Bytes);
-  }
+  void SetUp() override { WriteBytes(dir / "bands.mvi", BandsMovie().Bytes); }
   ToolRun Tool(const std::string& args, const std::string& prefix = "") {
     return RunCommand(prefix + kTool + " " + args, dir);
   }
-  std::filesystem::path dir;
+  ScratchFolder folder;
+  const std::filesystem::path dir = folder.Path();
 };
 
 TEST_F(MviCli, FixtureFileIsTheBuildersMovie) {
@@ -65,7 +68,8 @@ TEST_F(MviCli, InfoJsonIsOneObject) {
             "\"smallest_rect\": {\"left\": 56, \"top\": 38, \"width\": 8, \"height\": 2}, "
             "\"largest_rect\": {\"left\": 0, \"top\": 0, \"width\": 64, \"height\": 40}, "
             "\"mean_rect\": {\"width\": 35.200, \"height\": 18.400, \"area\": 1068.800}, "
-            "\"bytes\": 2708, \"last_record_cut\": false}\n");
+            "\"bytes\": 2708, \"last_record_cut\": false, \"ends_inside_a_record_at\": null, "
+            "\"being_written\": false}\n");
 }
 
 TEST_F(MviCli, InfoOfAnEmptyMovieAndACutOne) {
@@ -300,8 +304,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "bands.mvi is the movie"},
         OutputCase{"GifPastTheFileSizeLimit",
                    "ulimit -f 4 && TOOL render --scale 32 --gif old.gif bands.mvi",
-                   "old.gif: Write failed"},
-        OutputCase{"GifToAFullDevice", "TOOL render --gif /dev/full bands.mvi", "/dev/full"},
+                   "old.gif: File too large"},
+        OutputCase{"PngPastTheFileSizeLimit",
+                   "ulimit -f 1 && TOOL render --scale 32 --png . bands.mvi",
+                   "record-00000.png: File too large"},
+        OutputCase{"GifToAFullDevice", "TOOL render --gif /dev/full bands.mvi",
+                   "/dev/full: No space left on device"},
         OutputCase{"GifToAFolder", "TOOL render --gif . bands.mvi", ".: it is a folder"},
         OutputCase{"PngFolderUnderAFile", "TOOL render --png old.gif/p bands.mvi", "old.gif/p"},
         OutputCase{"StandardOutputFull", "{ TOOL info bands.mvi > /dev/full; }",
@@ -328,6 +336,253 @@ TEST_F(MviCli, PlayWithoutADisplay) {
   EXPECT_EQ(r.Err.rfind("brisklet-mvi: play cannot open a window: ", 0), 0u) << r.Err;
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
 }
+
+// A file that ends inside a record: info, render and play show the records
+// before it and warn with the byte where the cut record starts; check still
+// calls it a fault. The fixture's five records end at byte 2708.
+struct CutInsideCase {
+  const char* Name;
+  const char* Command;  // run on cut.mvi
+  int Status;
+  const char* Out;  // a part of standard output, or null
+  const char* Err;  // a part of standard error
+};
+
+class MviCutInside : public MviCli, public testing::WithParamInterface<CutInsideCase> {};
+
+TEST_P(MviCutInside, ShowsTheGoodRecordsAndWarns) {
+  const CutInsideCase& c = GetParam();
+  WriteBytes(dir / "cut.mvi", MovieBytes(kBands).Raw({0, 0, 64, 40, 1, 2, 3}).Bytes);
+  const ToolRun r = Tool(c.Command, "QT_QPA_PLATFORM=offscreen ");
+  if (r.Err.find("play is not built") != std::string::npos) GTEST_SKIP() << r.Err;
+  EXPECT_EQ(r.Status, c.Status) << r.Err;
+  if (c.Out != nullptr) {
+    EXPECT_NE(r.Out.find(c.Out), std::string::npos) << r.Out;
+  }
+  EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+  if (std::string(c.Command).find("--png") != std::string::npos) {
+    EXPECT_TRUE(std::filesystem::exists(dir / "p" / "record-00004.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "p" / "record-00005.png"));
+  }
+  if (std::string(c.Command).find("--gif") != std::string::npos) {
+    GifFrames frames;
+    ASSERT_TRUE(ReadGif(dir / "cut.gif", frames));
+    EXPECT_EQ(frames.Frames.size(), 5u);
+  }
+}
+
+constexpr const char* kCutWarning =
+    "cut.mvi: warning: at byte 2708 (record 5): the file ends inside a record, not after its "
+    "subframe 2 (a 64 x 40 record takes 1284 bytes (644 when cut after subframe 2), 7 are "
+    "left); the 5 records before it are shown";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MviCutInside,
+    testing::Values(
+        CutInsideCase{"Info", "info cut.mvi", 0,
+                      "records:       5\n"
+                      "play time:     0.630 s\n",
+                      kCutWarning},
+        CutInsideCase{"InfoTellsWhere", "info cut.mvi", 0,
+                      "then:          the file ends inside a record at byte 2708\n", kCutWarning},
+        CutInsideCase{"InfoJson", "info --json cut.mvi", 0, "\"ends_inside_a_record_at\": 2708",
+                      kCutWarning},
+        CutInsideCase{"InfoFromAPipe", "info - < cut.mvi", 0, "records:       5\n",
+                      "-: warning: at byte 2708 (record 5): the file ends inside a record"},
+        CutInsideCase{"RenderPng", "render --png p cut.mvi", 0, nullptr, kCutWarning},
+        CutInsideCase{"RenderGif", "render --gif cut.gif cut.mvi", 0, nullptr, kCutWarning},
+        CutInsideCase{"Play", "play --quit-after 50 cut.mvi", 0, nullptr, kCutWarning},
+        CutInsideCase{"CheckStillFails", "check cut.mvi", 1, nullptr,
+                      "cut.mvi: at byte 2708 (record 5): the file ends inside a record"}),
+    [](const testing::TestParamInfo<CutInsideCase>& p) { return std::string(p.param.Name); });
+
+// render shows the records as it reads them: at a fault past them it stops,
+// the pictures of the records before stay, and the GIF is not written.
+TEST_F(MviCli, RenderStopsAtAFault) {
+  WriteBytes(dir / "bad.mvi", MovieBytes(kBands).Raw({56, 0, 16, 2}).Bytes);
+  WriteBytes(dir / "old.gif", {'o', 'l', 'd'});
+  const ToolRun r = Tool("render --png p --gif old.gif bad.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("bad.mvi: at byte 2710 (record 5): the rectangle reaches past the picture"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "p" / "record-00004.png"));
+  EXPECT_EQ(ReadText(dir / "old.gif"), "old");
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("old.gif.", 0), std::string::npos)
+        << "a temporary file is left: " << entry.path();
+  }
+}
+
+// The writer holds a lock on the movie while it records: the tools say the
+// movie is being written instead of calling its unfinished end a fault.
+TEST_F(MviCli, AMovieBeingWrittenIsSaidToBeSo) {
+  const std::string path = (dir / "recording.mvi").string();
+  MovieWriter writer;
+  ASSERT_EQ(CreateMovieFile(writer, path.c_str()), MovieStatus::Ok);
+  ASSERT_EQ(WriteMovieHeader(writer, 64, 40, 18), MovieStatus::Ok);
+  // The five records of the fixture, each written whole as the writer does.
+  MovieContents bands;
+  bands.Bytes = kBands.Bytes;
+  ASSERT_TRUE(ParseMovie(bands).ok());
+  for (const FrameRecordView& record : bands.Records) {
+    const uint8_t* start = record.Subframe[0] - 4;
+    ASSERT_EQ(WriteCounted(writer, true, start, 4 + 4 * record.SubframeBytes), MovieStatus::Ok);
+    EndRecord(writer);
+  }
+  // Then the first bytes of a sixth, as a file may hold while it grows.
+  const int more = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(more, 0);
+  const uint8_t sixth[6] = {0, 0, 64, 40, 7, 7};
+  ASSERT_EQ(::write(more, sixth, sizeof sixth), 6);
+  ::close(more);
+  ToolRun r = Tool("check recording.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err,
+            "recording.mvi: the movie is still being written, so it is not checked to its end (5 "
+            "records so far, no fault in them)\n");
+  r = Tool("info recording.mvi");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("records:       5\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("state:         still being written\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Err.find("recording.mvi: warning: the movie is still being written"),
+            std::string::npos)
+      << r.Err;
+  r = Tool("info --json recording.mvi");
+  EXPECT_NE(r.Out.find("\"being_written\": true"), std::string::npos) << r.Out;
+  r = Tool("render --png p recording.mvi");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "p" / "record-00004.png"));
+
+  // Once the writer has let go, the same bytes are a movie cut inside a record.
+  CloseMovieFile(writer);
+  r = Tool("check recording.mvi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("recording.mvi: at byte 2708 (record 5): the file ends inside a record"),
+            std::string::npos)
+      << r.Err;
+}
+
+// Stopped by a signal, render removes the GIF it had begun, keeps the old
+// one, and ends with 128 + the signal. The movie comes through a pipe that
+// stays open after its first record, so render is surely in the middle.
+class MviRenderStopped : public MviCli, public testing::WithParamInterface<int> {};
+
+TEST_P(MviRenderStopped, RemovesItsTemporaryFile) {
+  const int signal = GetParam();
+  WriteBytes(dir / "out.gif", {'o', 'l', 'd'});
+  const auto fifo = dir / "movie.pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int feed = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  const std::vector<uint8_t> first(kBands.Bytes.begin(), kBands.Bytes.begin() + 16 + 1284);
+  ASSERT_EQ(::write(feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+
+  const std::string gif = (dir / "out.gif").string(), movie = fifo.string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(kTool.c_str(), kTool.c_str(), "render", "--gif", gif.c_str(), movie.c_str(), nullptr);
+    ::_exit(127);
+  }
+  auto temporary = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().filename().string().rfind("out.gif.", 0) == 0) return true;
+    }
+    return false;
+  };
+  // Only a guard against waiting for ever on a render that never begins.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int status = 0;
+  bool ended = false;
+  while (!temporary() && !(ended = ::waitpid(pid, &status, WNOHANG) == pid) &&
+         std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::yield();
+  }
+  if (!ended && !temporary()) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  if (ended || !temporary()) {
+    ::close(feed);
+    FAIL() << "render did not begin the GIF while the movie was coming";
+  }
+  ::kill(pid, signal);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(feed);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  EXPECT_FALSE(temporary()) << "the temporary GIF is left";
+  EXPECT_EQ(ReadText(dir / "out.gif"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MviRenderStopped, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+// JSON text is Unicode, a file name is bytes: bytes that are not good UTF-8
+// become U+FFFD, and good UTF-8 stays as it is.
+struct JsonNameCase {
+  const char* Name;
+  const char* File;
+  const char* Json;
+};
+
+class MviJsonName : public MviCli, public testing::WithParamInterface<JsonNameCase> {};
+
+TEST_P(MviJsonName, IsValidJson) {
+  std::filesystem::copy_file(dir / "bands.mvi", dir / GetParam().File);
+  const ToolRun r = Tool(std::string("info --json '") + GetParam().File + "'");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out.rfind(std::string("{\"file\": ") + GetParam().Json + ", ", 0), 0u) << r.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MviJsonName,
+    testing::Values(JsonNameCase{"Latin1", "caf\xe9.mvi", "\"caf\\ufffd.mvi\""},
+                    JsonNameCase{"Utf8", "caf\xc3\xa9.mvi", "\"caf\xc3\xa9.mvi\""},
+                    JsonNameCase{"CutUtf8", "caf\xc3.mvi", "\"caf\\ufffd.mvi\""},
+                    JsonNameCase{"OverlongSlash", "a\xc0\xaf.mvi", "\"a\\ufffd\\ufffd.mvi\""},
+                    JsonNameCase{"Surrogate", "a\xed\xa0\x80.mvi",
+                                 "\"a\\ufffd\\ufffd\\ufffd.mvi\""},
+                    JsonNameCase{"FourBytes", "a\xf0\x9f\x8e\xac.mvi", "\"a\xf0\x9f\x8e\xac.mvi\""},
+                    JsonNameCase{"QuoteAndTab", "a\"\t.mvi", "\"a\\\"\\u0009.mvi\""}),
+    [](const testing::TestParamInfo<JsonNameCase>& p) { return std::string(p.param.Name); });
+
+// info and check walk the records holding one piece of the file: 1.5 GB of
+// movie through a pipe, with the program's data capped at 256 MB. Sanitizer
+// builds need far more address space of their own and skip this.
+#if !defined(__SANITIZE_ADDRESS__)
+class MviLargePipe : public MviCli, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MviLargePipe, TakesBoundedMemory) {
+  const std::string command = std::string("ulimit -d 262144 && exec ") + kTool + " " + GetParam() +
+                              " - >'" + (dir / "out.txt").string() + "' 2>'" +
+                              (dir / "err.txt").string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "w");
+  ASSERT_NE(pipe, nullptr);
+  const MovieBytes one = MovieBytes(96, 80).Whole(3);
+  std::vector<uint8_t> block;
+  for (int i = 0; i < 272; ++i) block.insert(block.end(), one.Bytes.begin() + 16, one.Bytes.end());
+  const int blocks = 1435;  // 1435 * 272 * 3844 bytes: 1.5 GB
+  bool sent = std::fwrite(one.Bytes.data(), 1, 16, pipe) == 16;
+  for (int i = 0; i < blocks && sent; ++i) {
+    sent = std::fwrite(block.data(), 1, block.size(), pipe) == block.size();
+  }
+  const int raw = ::pclose(pipe);
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadText(dir / "err.txt");
+  const std::string records = std::to_string(272 * blocks);
+  EXPECT_NE(ReadText(dir / "out.txt").find(records), std::string::npos)
+      << ReadText(dir / "out.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MviLargePipe, testing::Values("info --json", "check"),
+                         [](const testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param[0] == 'i' ? "Info" : "Check");
+                         });
+#endif
 
 struct UsageCase {
   const char* Name;

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "tests/moviefile/movie_bytes.h"
+#include "tests/moviefile/temp_folder.h"
 
 namespace brisklet::test {
 
-inline std::filesystem::path ScratchDir() {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("brisklet-mvi-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// A folder of the test's own, removed with what is in it when the test ends.
+class ScratchFolder : public TempFolder {
+ public:
+  ScratchFolder() : TempFolder("brisklet-mvi-test-") {}
+};
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
 // and odd pixels, as the table's bits give them.
 TEST(Render, EachGrayLevelShowsTheShadeOfItsSubframeBits) {
   const MovieContents movie = Parsed(BandsMovie());
-  const auto dir = ScratchDir() / "levels";
-  std::filesystem::create_directories(dir);
+  const ScratchFolder folder;
+  const auto& dir = folder.Path();
   struct Weighting {
     SubframeWeights Weights;
     const int (*Shades)[2];
@@ -179,7 +179,8 @@ TEST(Gif, ShowsEveryRecordAtItsDelay) {
   options.Scale = 2;
   options.Outline = true;
   const Palette palette = MakePalette(options.Weights);
-  const auto path = ScratchDir() / "bands.gif";
+  const ScratchFolder folder;
+  const auto path = folder / "bands.gif";
   GifMovie gif;
   std::vector<IndexedImage> expected;
   std::string problem;
@@ -215,10 +216,11 @@ TEST(Gif, ShowsEveryRecordAtItsDelay) {
 TEST(Output, ProblemsNameTheFile) {
   const IndexedImage image{8, 2, std::vector<uint8_t>(16, 0)};
   const Palette palette = MakePalette(SubframeWeights{});
-  const std::string missing = (ScratchDir() / "no-such-folder" / "x.png").string();
+  const ScratchFolder folder;
+  const std::string missing = (folder / "no-such-folder" / "x.png").string();
   EXPECT_NE(WritePalettePng(missing, image, palette).find(missing), std::string::npos);
   GifMovie gif;
-  const std::string gifPath = (ScratchDir() / "no-such-folder" / "x.gif").string();
+  const std::string gifPath = (folder / "no-such-folder" / "x.gif").string();
   EXPECT_NE(OpenGifMovie(gif, gifPath, 8, 2, palette).find(gifPath), std::string::npos);
 }
 

@@ -37,12 +37,6 @@ std::vector<uint8_t> Frames(int frames, int width, int height, int zoom, Gray gr
 
 class RoundTrip : public testing::Test {
  protected:
-  void SetUp() override {
-    dir = ScratchDir() / (std::string("roundtrip-") +
-                          testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
   // Converts the raw frames and reads the movie back.
   MovieContents Convert(const std::vector<uint8_t>& raw, const std::string& options) {
     WriteBytes(dir / "in.raw", raw);
@@ -55,7 +49,8 @@ class RoundTrip : public testing::Test {
     return movie;
   }
   ToolRun Tool(const std::string& args) { return RunCommand(kTool + " " + args, dir); }
-  std::filesystem::path dir;
+  ScratchFolder folder;
+  const std::filesystem::path dir = folder.Path();
 };
 
 SubframeCanvas CanvasOf(const MovieContents& movie) {

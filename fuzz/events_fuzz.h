@@ -1,0 +1,14 @@
+// One input of the events-file fuzz target, callable from an ordinary
+// program: the libFuzzer entry and the replay test both come through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace brisklet {
+
+// Parses the bytes as an events file. Returns null, or which promise of the
+// parser the input broke.
+const char* FuzzEvents(const uint8_t* data, size_t size);
+
+}  // namespace brisklet
