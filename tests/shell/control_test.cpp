@@ -29,6 +29,7 @@
 #include "shell/Frame.h"
 #include "shell/Prop.h"
 #include "shell_test_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace brisklet::test {
 namespace {
@@ -343,22 +344,6 @@ TEST_F(MainWindowTest, FileThatCannotBeMadeGivesTheErrorBoxAndStaysIdle) {
   ClickNew(PathIn("second-try.mvi"));
   EXPECT_EQ(CurrentButtons(), kPausedRow);
 }
-
-// Writes past limit bytes fail, for root too.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &Saved);
-    rlimit lowered = Saved;
-    lowered.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Saved); }
-
- private:
-  rlimit Saved{};
-};
 
 TEST_F(MainWindowTest, HeaderThatCannotBeWrittenStartsNoMovie) {
   const QString path = PathIn("no-header.mvi");

@@ -1,12 +1,13 @@
 #include "tools/brisklet-convert/options.h"
 
-#include <charconv>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string_view>
 
-#include "tools/brisklet-convert/quoted.h"
-#include "tools/brisklet-convert/video_input.h"
+#include "convert/quoted.h"
+#include "convert/video_input.h"
+#include "util/parse_int.h"
 
 namespace brisklet {
 
@@ -50,12 +51,6 @@ const char* const kConvertUsage =
 
 namespace {
 
-bool ParseInt(std::string_view text, int32_t& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && !text.empty();
-}
-
 // "--name value" or "--name=value"; advances i past what it used.
 bool TakeValue(int argc, char** argv, int& i, std::string_view name, std::string& value,
                std::string& error) {
@@ -84,19 +79,21 @@ bool IntInRange(const std::string& name, const std::string& text, int32_t low, i
   return true;
 }
 
-bool TimeValue(const std::string& name, const std::string& text, std::optional<int64_t>& value,
+bool TimeValue(const std::string& name, const std::string& text, int64_t& value,
                std::string& error) {
-  value = ParseTimeSpec(text);
-  if (!value) {
+  const std::optional<int64_t> time = ParseTimeSpec(text);
+  if (!time) {
     error = name + " must be a time such as 12.5 or 1:02:03.5, not " + Quoted(text);
     return false;
   }
+  value = *time;
   return true;
 }
 
 }  // namespace
 
-bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& error) {
+bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::string& error) {
+  ConvertSettings& o = options.Settings;
   std::string positional[2];
   int positionals = 0;
   std::set<std::string_view> given;  // each option once: a second value is a slip, not a choice
@@ -116,15 +113,15 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
     std::string value;
     int32_t n = 0;
     if (arg == "--help" || arg == "-h") {
-      o.Help = true;
+      options.Help = true;
     } else if (arg == "--version") {
-      o.Version = true;
+      options.Version = true;
     } else if (arg == "--raw") {
       o.Raw = true;
     } else if (arg == "--paused") {
       o.Paused = true;
     } else if (arg == "--quiet") {
-      o.Quiet = true;
+      options.Quiet = true;
     } else if (arg == "-y") {
       o.Overwrite = true;
     } else if (is("--width")) {
@@ -173,20 +170,21 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
       o.Contrast = n;
     } else if (is("--fit")) {
       if (!TakeValue(argc, argv, i, "--fit", value, error)) return false;
-      o.Fit = ParseFitMode(value);
-      if (!o.Fit) {
+      const std::optional<FitMode> fit = ParseFitMode(value);
+      if (!fit) {
         error = "--fit must be pad, crop or stretch, not " + Quoted(value);
         return false;
       }
+      o.Fit = *fit;
     } else if (is("--start")) {
       if (!TakeValue(argc, argv, i, "--start", value, error) ||
-          !TimeValue("--start", value, o.Start, error))
+          !TimeValue("--start", value, o.StartMicroseconds, error))
         return false;
     } else if (is("--duration")) {
       if (!TakeValue(argc, argv, i, "--duration", value, error) ||
-          !TimeValue("--duration", value, o.Duration, error))
+          !TimeValue("--duration", value, o.DurationMicroseconds, error))
         return false;
-      if (*o.Duration == 0) {
+      if (o.DurationMicroseconds == 0) {
         error = "--duration must be longer than 0";
         return false;
       }
@@ -202,13 +200,12 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& o, std::string& 
       return false;
     }
   }
-  if (o.Help || o.Version) return true;
-  if (o.Raw && (o.Fit || o.Start || o.Duration)) {
-    error = std::string(o.Fit     ? "--fit"
-                        : o.Start ? "--start"
-                                  : "--duration") +
-            " is for video files, not --raw frames";
-    return false;
+  if (options.Help || options.Version) return true;
+  for (const char* videoOnly : {"--fit", "--start", "--duration"}) {
+    if (o.Raw && given.count(videoOnly)) {
+      error = std::string(videoOnly) + " is for video files, not --raw frames";
+      return false;
+    }
   }
   if (positionals < 2) {
     error = positionals == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT";

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +21,8 @@
 #include "tools/brisklet-mvi/mvi_render.h"
 #include "tools/brisklet-mvi/output_file.h"
 #include "tools/brisklet-mvi/png_writer.h"
+#include "util/parse_int.h"
+#include "util/same_file.h"
 
 #ifndef BRISKLET_VERSION
 #define BRISKLET_VERSION "unknown"
@@ -87,11 +88,6 @@ struct CommandLine {
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "brisklet-mvi: %s\n%s", problem.c_str(), kShortHelp);
   return kUsage;
-}
-
-bool ParseInt(const std::string& text, int low, int high, int& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc{} && end == text.data() + text.size() && value >= low && value <= high;
 }
 
 // Returns the empty string, or what is wrong with the command line.
@@ -209,7 +205,7 @@ std::string PngName(const std::string& dir, int64_t record) {
 int RunRender(const CommandLine& cl) {
   // The movie would be lost under its own pictures.
   const std::string moviePath = cl.File == "-" ? "/dev/stdin" : cl.File;
-  if (!cl.GifPath.empty() && IsSameFile(cl.GifPath, moviePath)) {
+  if (!cl.GifPath.empty() && SameFile(cl.GifPath, moviePath)) {
     std::fprintf(stderr, "brisklet-mvi: %s is the movie; the GIF needs a file of its own\n",
                  cl.GifPath.c_str());
     return kBadMovie;
@@ -239,7 +235,7 @@ int RunRender(const CommandLine& cl) {
     }
     if (problem.empty() && !cl.PngDir.empty()) {
       const std::string name = PngName(cl.PngDir, record);
-      problem = IsSameFile(name, moviePath)
+      problem = SameFile(name, moviePath)
                     ? name + " is the movie; the pictures need files of their own"
                     : WritePalettePng(name, image, palette);
     }

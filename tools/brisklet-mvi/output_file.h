@@ -33,8 +33,4 @@ class OutputFile {
   int handle_ = -1;
 };
 
-// Whether both names are one file (the movie being read and an output, say);
-// false when either does not exist.
-bool IsSameFile(const std::string& a, const std::string& b);
-
 }  // namespace brisklet

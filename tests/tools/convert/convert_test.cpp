@@ -11,40 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "convert_cli.h"
+
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using brisklet::test::Convert;
+using brisklet::test::ReadBytes;
+using brisklet::test::RunResult;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// ctest runs the tests side by side: each keeps to files named after itself.
-std::string Tmp(const std::string& name) {
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string prefix = std::string(test->test_suite_name()) + "." + test->name();
-  for (char& c : prefix)
-    if (c == '/') c = '_';
-  return std::string(TEST_TMP) + "/" + prefix + "." + name;
-}
-
-struct RunResult {
-  int status;
-  std::string err;
-};
-
-// Runs the converter with args (a shell word list), capturing standard error.
-RunResult Convert(const std::string& args) {
-  const std::string errFile = Tmp("stderr.txt");
-  const std::string command = std::string(BRISKLET_CONVERT) + " " + args + " 2>" + errFile;
-  const int raw = std::system(command.c_str());
-  std::ifstream in(errFile);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
-}
+std::string Tmp(const std::string& name) { return brisklet::test::TestFile("." + name); }
 
 std::string Data(const std::string& name) { return std::string(TEST_DATA) + "/convert/" + name; }
 
@@ -83,7 +63,6 @@ TEST_F(ConvertTest, StandardInputAndPaused) {
   EXPECT_EQ(r.err, "0 frames, 0 kbytes\n");
 }
 
-// The design's first record of a still screen is whole; the rest are the 8 by 2 corner.
 // A pipe is read once a program writes to it, whichever of the two starts first.
 TEST_F(ConvertTest, PipeIsReadOnceAProgramWritesToIt) {
   const std::string fifo = Tmp("feed");

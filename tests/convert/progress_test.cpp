@@ -1,7 +1,7 @@
 // The progress line's text: bar, share, ticks, times and speed.
-#include <gtest/gtest.h>
+#include "convert/progress.h"
 
-#include "tools/brisklet-convert/progress.h"
+#include <gtest/gtest.h>
 
 namespace brisklet {
 namespace {
@@ -23,6 +23,23 @@ TEST(FormatProgress, ShowsShareTimesAndSpeed) {
       {{0, 50, 0.0}, "[....................]   0%  0/50 ticks  0:00 elapsed"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatProgress(c.report), c.line);
+}
+
+TEST(FormatSessionStatus, ShareWhenTheLengthIsKnown) {
+  const struct {
+    SessionProgress progress;
+    const char* text;
+  } cases[] = {
+      {{370, 1000, 1234, 467000}, "37%: 1234 frames, 456 kbytes"},
+      {{0, 1000, 0, 0}, "0%: 0 frames, 0 kbytes"},
+      {{999, 1000, 999, 1023}, "99%: 999 frames, 0 kbytes"},
+      // Past a stated length that fell short, the share stays at 100%.
+      {{1200, 1000, 1100, 2048}, "100%: 1100 frames, 2 kbytes"},
+      // Paused ticks count towards the share but are no frames.
+      {{500, 1000, 10, 5000}, "50%: 10 frames, 4 kbytes"},
+      {{40, -1, 40, 10240}, "40 frames, 10 kbytes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatSessionStatus(c.progress), c.text);
 }
 
 TEST(FormatClock, WholeSecondsRoundedDown) {

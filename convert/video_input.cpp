@@ -1,4 +1,4 @@
-#include "tools/brisklet-convert/video_input.h"
+#include "convert/video_input.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -286,27 +286,27 @@ bool TakeFrame(State& s, TimedFrame& out) {
   return true;
 }
 
-// The next frame from the decoder into out. FrameRead::End after the last.
-FrameRead Receive(State& s, TimedFrame& out) {
+// The next frame from the decoder into out. GrabResult::End after the last.
+GrabResult Receive(State& s, TimedFrame& out) {
   for (;;) {
     const int result = avcodec_receive_frame(s.Codec.get(), s.Received.get());
     if (result == 0) {
       s.ErrorsInARow = 0;
-      return TakeFrame(s, out) ? FrameRead::Frame : FrameRead::Error;
+      return TakeFrame(s, out) ? GrabResult::Picture : GrabResult::Failed;
     }
-    if (result == AVERROR_EOF) return FrameRead::End;
+    if (result == AVERROR_EOF) return GrabResult::End;
     if (result == AVERROR(EAGAIN)) {
-      if (s.DecoderFlushed) return FrameRead::End;
-      if (!SendNext(s)) return FrameRead::Error;
+      if (s.DecoderFlushed) return GrabResult::End;
+      if (!SendNext(s)) return GrabResult::Failed;
       continue;
     }
     if (result == AVERROR(ENOMEM)) {
       Fail(s, "out of memory while decoding");
-      return FrameRead::Error;
+      return GrabResult::Failed;
     }
     // A frame that failed to decode, reported late by a decoding thread.
     NoteDamage(s, result);
-    if (++s.ErrorsInARow > kMaxErrorsInARow) return FrameRead::End;
+    if (++s.ErrorsInARow > kMaxErrorsInARow) return GrabResult::End;
   }
 }
 
@@ -335,10 +335,10 @@ bool SeekBeforeStart(State& s, bool again) {
 }
 
 bool AdvanceOne(State& s) {
-  const FrameRead read = Receive(s, s.Next);
-  if (read == FrameRead::Error) return false;
-  s.HaveNext = read == FrameRead::Frame;
-  s.DecoderEnded = read == FrameRead::End;
+  const GrabResult read = Receive(s, s.Next);
+  if (read == GrabResult::Failed) return false;
+  s.HaveNext = read == GrabResult::Picture;
+  s.DecoderEnded = read == GrabResult::End;
   return true;
 }
 
@@ -375,17 +375,17 @@ int64_t LastFrameEnd(const State& s) {
   return s.Shown.Pts + duration;
 }
 
-// Chooses the frame of the current tick. FrameRead::End once the last frame
+// Chooses the frame of the current tick. GrabResult::End once the last frame
 // has had its time; at the first tick that is an error, as is a video of no
 // picture at all.
-FrameRead ChooseTickFrame(State& s) {
+GrabResult ChooseTickFrame(State& s) {
   const int64_t t = TickTime(s, s.Tick);
-  if (!ChooseFrame(s, t)) return FrameRead::Error;
+  if (!ChooseFrame(s, t)) return GrabResult::Failed;
   const bool ended =
       !s.HaveShown || (!s.HaveNext && s.DecoderEnded &&
                        av_compare_ts(LastFrameEnd(s), s.TimeBase, t, kMicroseconds) <= 0);
-  if (!ended) return FrameRead::Frame;
-  if (s.Tick > 0) return FrameRead::End;
+  if (!ended) return GrabResult::Picture;
+  if (s.Tick > 0) return GrabResult::End;
   if (!s.HaveShown && s.LastDecodeError < 0) {
     Fail(s, "cannot decode any picture: " + AvErrorText(s.LastDecodeError));
   } else if (!s.HaveShown) {
@@ -395,7 +395,7 @@ FrameRead ChooseTickFrame(State& s) {
                 ", lies past the end of the video (" +
                 Seconds(ToMicroseconds(s, LastFrameEnd(s), AV_ROUND_DOWN)) + ")");
   }
-  return FrameRead::Error;
+  return GrabResult::Failed;
 }
 
 bool PrepareScaler(State& s, const AVFrame& frame) {
@@ -601,7 +601,7 @@ bool Open(State& s) {
   }
   // Decoding up to the first tick's frame here finds a video without a
   // picture there before anything is made of it.
-  return ChooseTickFrame(s) == FrameRead::Frame;
+  return ChooseTickFrame(s) == GrabResult::Picture;
 }
 
 }  // namespace
@@ -652,21 +652,29 @@ std::optional<int64_t> ParseTimeSpec(std::string_view text) {
 VideoFrameInput::VideoFrameInput(std::unique_ptr<State> state) : state_(std::move(state)) {}
 VideoFrameInput::~VideoFrameInput() = default;
 
-FrameRead VideoFrameInput::ReadFrame(uint8_t* buffer, size_t frameBytes) {
+bool VideoFrameInput::Probe() {
   State& s = *state_;
-  if (!s.Error.empty()) return FrameRead::Error;
+  if (!s.Error.empty()) return false;
+  if (!TickInMovie(s, s.Tick)) return Fail(s, "holds no picture in the time asked for");
+  return true;
+}
+
+GrabResult VideoFrameInput::Grab(const MovieParams& params, uint8_t* captureBuffer) {
+  State& s = *state_;
+  if (!s.Error.empty()) return GrabResult::Failed;
+  const size_t frameBytes = CaptureBytes(params);
   if (frameBytes != s.Picture.size()) {
     Fail(s, "a grab of " + std::to_string(frameBytes) + " bytes was asked for, not " +
                 std::to_string(s.Picture.size()));
-    return FrameRead::Error;
+    return GrabResult::Failed;
   }
-  if (!TickInMovie(s, s.Tick)) return FrameRead::End;
-  const FrameRead chosen = ChooseTickFrame(s);
-  if (chosen != FrameRead::Frame) return chosen;
-  if (!s.ShownScaled && !ScaleShown(s)) return FrameRead::Error;
-  std::memcpy(buffer, s.Picture.data(), frameBytes);
+  if (!TickInMovie(s, s.Tick)) return GrabResult::End;
+  const GrabResult chosen = ChooseTickFrame(s);
+  if (chosen != GrabResult::Picture) return chosen;
+  if (!s.ShownScaled && !ScaleShown(s)) return GrabResult::Failed;
+  std::memcpy(captureBuffer, s.Picture.data(), frameBytes);
   ++s.Tick;
-  return FrameRead::Frame;
+  return GrabResult::Picture;
 }
 
 std::string VideoFrameInput::Problem() const {
@@ -685,7 +693,7 @@ std::string VideoFrameInput::Problem() const {
   return text;
 }
 
-int64_t VideoFrameInput::ExpectedFrames() const {
+int64_t VideoFrameInput::ExpectedTicks() const {
   const State& s = *state_;
   const int64_t duration = s.Options.DurationMicroseconds;
   int64_t span = -1;
@@ -696,17 +704,6 @@ int64_t VideoFrameInput::ExpectedFrames() const {
 }
 
 const VideoInputStats& VideoFrameInput::Stats() const { return state_->Stats; }
-
-std::string VideoFrameInput::Description() const {
-  const State& s = *state_;
-  const AVCodecParameters& p = *s.Stream->codecpar;
-  char text[160];
-  const AVRational rate = s.Stream->avg_frame_rate;
-  std::snprintf(text, sizeof text, "%s %dx%d, %.3g fps, %s", avcodec_get_name(p.codec_id), p.width,
-                p.height, rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0,
-                s.Length >= 0 ? Seconds(s.Length).c_str() : "length unknown");
-  return text;
-}
 
 void QuietenLibavMessages() { av_log_set_level(AV_LOG_FATAL); }
 

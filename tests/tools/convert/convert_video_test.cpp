@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_cli.h"
 #include "test_pictures.h"
 
 namespace brisklet {
@@ -25,41 +26,14 @@ std::string CaseName(const testing::TestParamInfo<Case>& param) {
 std::string Video(const std::string& name) {
   return std::string(BRISKLET_TEST_VIDEOS) + "/" + name;
 }
-std::string Tmp(const std::string& name) { return std::string(TEST_TMP) + "/" + name; }
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-struct RunResult {
-  int status;
-  std::string err;
-};
-
-// A file name of the running test's own, since ctest runs tests side by side.
-std::string TestTmp(const std::string& suffix) {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(test->test_suite_name()) + "." + test->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  return Tmp(name + suffix);
-}
-
-// Runs the converter with args (a shell word list), standard error to a file
-// unless the command line sends it elsewhere.
-RunResult Convert(const std::string& args) {
-  const std::string errFile = TestTmp(".stderr");
-  const std::string command = std::string(BRISKLET_CONVERT) + " " + args + " 2>" + errFile;
-  const int raw = std::system(command.c_str());
-  std::ifstream in(errFile);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {std::istreambuf_iterator<char>(in), {}}};
-}
+using test::Convert;
+using test::ReadBytes;
+using test::RunResult;
+std::string TestTmp(const std::string& suffix) { return test::TestFile(suffix); }
 
 // The ticks' pictures written out raw, as the numbered frames they must show.
 void WriteTickFrames(const std::string& path, const std::vector<int>& numbers, int width,

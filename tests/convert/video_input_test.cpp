@@ -1,6 +1,8 @@
 // Which frame each tick gets from a video, on videos whose frames show their
 // numbers (made by make_test_videos.sh): constant and variable frame rates,
 // seeking, the end, fit modes, rotation, damage and the errors.
+#include "convert/video_input.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "test_pictures.h"
-#include "tools/brisklet-convert/video_input.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -26,6 +27,8 @@ std::string CaseName(const testing::TestParamInfo<Case>& param) {
 constexpr int kGridWidth = 192;  // 96 by 80 at 50%
 constexpr int kGridHeight = 160;
 constexpr size_t kGrabBytes = kGridWidth * kGridHeight * 3;
+constexpr MovieParams kGrabParams = {96, 80, 2, kDitherFloydSteinberg, 18};
+static_assert(CaptureBytes(kGrabParams) == kGrabBytes);
 
 // The decoders' own complaints about the damaged test files are expected;
 // the input reports what matters through Problem().
@@ -60,7 +63,7 @@ VideoInputOptions Options(const std::string& name, const char* start = "0",
 struct Reading {
   std::vector<std::vector<uint8_t>> grabs;
   std::vector<int> numbers;  // the frame number each tick showed
-  FrameRead last = FrameRead::Error;
+  GrabResult last = GrabResult::Failed;
   std::string problem;  // the open error, or Problem() at the end
   int64_t expected = -1;
   VideoInputStats stats;
@@ -74,9 +77,9 @@ Reading ReadAll(const VideoInputOptions& options) {
     run.problem = error;
     return run;
   }
-  run.expected = input->ExpectedFrames();
+  run.expected = input->ExpectedTicks();
   std::vector<uint8_t> grab(kGrabBytes);
-  while ((run.last = input->ReadFrame(grab.data(), grab.size())) == FrameRead::Frame) {
+  while ((run.last = input->Grab(kGrabParams, grab.data())) == GrabResult::Picture) {
     run.numbers.push_back(test::ReadNumber(grab.data(), kGridWidth, kGridHeight));
     run.grabs.push_back(grab);
     if (run.grabs.size() > 10000) break;  // a runaway input fails below, not here
@@ -112,7 +115,7 @@ class ConstantRateTest : public testing::TestWithParam<RateCase> {};
 TEST_P(ConstantRateTest, TickShowsTheFrameOfItsTime) {
   const RateCase& c = GetParam();
   const Reading run = ReadAll(Options(c.file, c.start, c.duration));
-  ASSERT_EQ(run.last, FrameRead::End) << run.problem;
+  ASSERT_EQ(run.last, GrabResult::End) << run.problem;
   EXPECT_EQ(run.problem, c.remark);
   const std::vector<int> expected =
       ConstantRateTicks(c.fps, c.frames, Time(c.start), c.duration ? Time(c.duration) : -1);
@@ -178,7 +181,7 @@ TEST(VariableRate, TickShowsTheLastFrameStartedByThen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " from " + c.start);
     const Reading run = ReadAll(Options(c.file, c.start));
-    ASSERT_EQ(run.last, FrameRead::End) << run.problem;
+    ASSERT_EQ(run.last, GrabResult::End) << run.problem;
     EXPECT_EQ(run.numbers, VariableRateTicks(Time(c.start)));
   }
 }
@@ -295,7 +298,7 @@ TEST(Rotation, PictureIsShownUpright) {
 // refuses it, its tick shows the frame before, and everything else is as it was.
 TEST(Damage, BrokenFrameIsSkipped) {
   const Reading run = ReadAll(Options("broken_frame.avi"));
-  ASSERT_EQ(run.last, FrameRead::End) << run.problem;
+  ASSERT_EQ(run.last, GrabResult::End) << run.problem;
   EXPECT_EQ(run.problem, "skipped 1 damaged packet");
   std::vector<int> expected = ConstantRateTicks(25, 100, 0, -1);
   ASSERT_EQ(run.numbers.size(), expected.size());
@@ -313,7 +316,7 @@ TEST(Damage, BrokenFrameIsSkipped) {
 TEST(Damage, FileWithAHoleStillConverts) {
   const Reading whole = ReadAll(Options("whole.ts"));
   const Reading damaged = ReadAll(Options("damaged.ts"));
-  ASSERT_EQ(damaged.last, FrameRead::End) << damaged.problem;
+  ASSERT_EQ(damaged.last, GrabResult::End) << damaged.problem;
   EXPECT_NE(damaged.problem.find("damaged"), std::string::npos) << damaged.problem;
   EXPECT_EQ(whole.problem, "");
   const std::vector<int> expected = ConstantRateTicks(25, 250, 0, -1);
@@ -341,7 +344,7 @@ class ErrorTest : public testing::TestWithParam<ErrorCase> {};
 TEST_P(ErrorTest, NamesTheFileAndTheReason) {
   const ErrorCase& c = GetParam();
   const Reading run = ReadAll(Options(c.file, c.start));
-  EXPECT_EQ(run.last, FrameRead::Error);
+  EXPECT_EQ(run.last, GrabResult::Failed);
   EXPECT_TRUE(run.grabs.empty());
   EXPECT_NE(run.problem.find(VideoPath(c.file) + ": "), std::string::npos) << run.problem;
   EXPECT_NE(run.problem.find(c.says), std::string::npos) << run.problem;
@@ -362,12 +365,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "the start, 4.500 s, lies past the end of the video (4.000 s)"}),
     CaseName<ErrorCase>);
 
-TEST(ReadFrame, RefusesABufferOfTheWrongSize) {
+TEST(Grab, RefusesAGrabOfAnotherSize) {
   std::string error;
   std::unique_ptr<VideoFrameInput> input = OpenVideoInput(Options("n25.nut"), error);
   ASSERT_TRUE(input) << error;
-  std::vector<uint8_t> grab(kGrabBytes - 3);
-  EXPECT_EQ(input->ReadFrame(grab.data(), grab.size()), FrameRead::Error);
+  std::vector<uint8_t> grab(kGrabBytes);
+  EXPECT_EQ(input->Grab({88, 80, 2, kDitherNone, 18}, grab.data()), GrabResult::Failed);
   EXPECT_NE(input->Problem().find("bytes"), std::string::npos) << input->Problem();
 }
 

@@ -1,21 +1,23 @@
-#include "tools/brisklet-convert/events.h"
+#include "convert/events.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
-#include "tools/brisklet-convert/quoted.h"
+#include "convert/input_file.h"
+#include "convert/quoted.h"
+#include "util/parse_int.h"
 
 namespace brisklet {
 
 namespace {
 
-template <typename T>
-bool ParseNumber(const std::string& text, T& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && !text.empty();
-}
+// A line for every tick of a 24-hour movie fits many times over.
+constexpr size_t kMaxEventsFileBytes = size_t{16} << 20;
 
 struct ActionInfo {
   const char* name;
@@ -44,8 +46,7 @@ bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std
       return false;
     };
     SessionEvent e;
-    if (!ParseNumber(tick, e.Tick) || e.Tick < 0)
-      return fail(Quoted(tick) + " is not a tick number");
+    if (!ParseInt(tick, e.Tick) || e.Tick < 0) return fail(Quoted(tick) + " is not a tick number");
     const auto* info = std::find_if(std::begin(kActions), std::end(kActions),
                                     [&](const ActionInfo& a) { return name == a.name; });
     if (info == std::end(kActions))
@@ -57,7 +58,7 @@ bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std
       if (!value.empty()) return fail(name + " takes no value");
     } else {
       if (value.empty()) return fail(name + " needs a value");
-      if (!ParseNumber(value, e.Value) || e.Value < 0 || e.Value > info->maxValue)
+      if (!ParseInt(value, e.Value) || e.Value < 0 || e.Value > info->maxValue)
         return fail(name + " must be 0 to " + std::to_string(info->maxValue) + ", not " +
                     Quoted(value));
       if (!extra.empty()) return fail("unexpected " + Quoted(extra));
@@ -67,6 +68,34 @@ bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std
   // Lines may come in any order of ticks; those of one tick keep their order.
   std::stable_sort(events.begin(), events.end(),
                    [](const SessionEvent& a, const SessionEvent& b) { return a.Tick < b.Tick; });
+  return true;
+}
+
+bool ReadEventsFile(const std::string& path, std::vector<SessionEvent>& events,
+                    std::string& error) {
+  struct stat info;
+  const HandleCloser file{OpenInputFile(path, info, error, "events file ")};
+  if (file.Handle < 0) return false;
+  std::string text;
+  char piece[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.Handle, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = "cannot read events file " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    if (text.size() + size_t(got) > kMaxEventsFileBytes) {
+      error = "events file " + path + " is larger than 16 MiB";
+      return false;
+    }
+    text.append(piece, size_t(got));
+  }
+  if (!ParseEvents(text, events, error)) {
+    error = "events file " + path + ", " + error;
+    return false;
+  }
   return true;
 }
 

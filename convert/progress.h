@@ -1,8 +1,11 @@
-// The progress line brisklet-convert keeps on a terminal while it converts.
+// How far a conversion has come, in words: the command line's progress line
+// and the window's status line.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "convert/session.h"
 
 namespace brisklet {
 
@@ -14,8 +17,12 @@ struct ProgressReport {
 
 // "[#######.............]  35%  556/1588 ticks  0:07 elapsed  0:13 left  4.9x real time";
 // without an expected length only ticks, elapsed time and speed. Speed is
-// the video time converted (63 ms a tick) over the time it took.
+// the video time converted (a tick each) over the time it took.
 std::string FormatProgress(const ProgressReport& report);
+
+// The window's status line during a conversion, "37%: 1234 frames, 456 kbytes":
+// the share done, when the input can tell its length, and the status text.
+std::string FormatSessionStatus(const SessionProgress& progress);
 
 // "0:07", "12:05", "1:02:03": whole seconds, rounded down.
 std::string FormatClock(double seconds);

@@ -1,4 +1,4 @@
-#include "tools/brisklet-convert/video_fit.h"
+#include "convert/video_fit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/brisklet-convert/events.h"
+#include "convert/events.h"
 
 #include <gtest/gtest.h>
 

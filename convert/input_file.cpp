@@ -1,4 +1,4 @@
-#include "tools/brisklet-convert/input_file.h"
+#include "convert/input_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,14 +7,6 @@
 #include <cstring>
 
 namespace brisklet {
-
-namespace {
-
-bool StatOf(const std::string& name, struct stat& info) {
-  return name == "-" ? ::fstat(STDIN_FILENO, &info) == 0 : ::stat(name.c_str(), &info) == 0;
-}
-
-}  // namespace
 
 int OpenInputFile(const std::string& path, struct stat& info, std::string& error,
                   const std::string& what) {
@@ -31,12 +23,6 @@ int OpenInputFile(const std::string& path, struct stat& info, std::string& error
     return -1;
   }
   return handle;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  return StatOf(a, first) && StatOf(b, second) && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
 }
 
 HandleCloser::~HandleCloser() {

@@ -1,11 +1,11 @@
 // Where a video picture lands in the grab: the fit modes, the sample aspect
 // ratio and the display rotation.
+#include "convert/video_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "tools/brisklet-convert/video_fit.h"
 
 namespace brisklet {
 namespace {

@@ -1,4 +1,4 @@
-// A scripted session for brisklet-convert: what the user would press, and when.
+// A scripted session: what the user would press and move, and at which tick.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +19,9 @@ struct SessionEvent {
 // are skipped. On a fault returns false with "line N: ..." in error. The
 // events come back in the order in which they are applied.
 bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std::string& error);
+
+// Reads and parses the events file at path (a pipe is read to its end; at
+// most 16 MiB). On a fault returns false with a line naming the file in error.
+bool ReadEventsFile(const std::string& path, std::vector<SessionEvent>& events, std::string& error);
 
 }  // namespace brisklet

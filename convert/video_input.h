@@ -1,6 +1,5 @@
-// Pictures for brisklet-convert from a video file, read through FFmpeg's
-// libraries: the picture of tick k is the frame a player shows at
-// start + k x 63 ms of the video's own time.
+// Pictures from a video file, read through FFmpeg's libraries: the picture of
+// tick k is the frame a player shows at start + k ticks of the video's own time.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "tools/brisklet-convert/frame_input.h"
-#include "tools/brisklet-convert/video_fit.h"
+#include "convert/frame_input.h"
+#include "convert/input_file.h"
+#include "convert/video_fit.h"
+#include "moviefile/movie_format.h"
 
 namespace brisklet {
 
-// One tick of the movie lasts 63 ms (FrameDelayCode 18 x 7 / 2).
-constexpr int64_t kTickMicroseconds = 63000;
+// One tick of the movie, in the video's time.
+constexpr int64_t kTickMicroseconds = int64_t{TickMilliseconds(kFrameDelayCode)} * 1000;
 
 struct VideoInputOptions {
   std::string Path;  // for FFmpeg: a file, or "pipe:0" for standard input
@@ -50,19 +51,22 @@ class VideoFrameInput final : public FrameInput {
   explicit VideoFrameInput(std::unique_ptr<State> state);
   ~VideoFrameInput() override;
 
-  // The picture of the next tick, scaled and fitted into frameBytes =
-  // Width x Height x 3 bytes. End after the last frame has been shown for its
-  // duration, or once the ticks reach start + duration.
-  FrameRead ReadFrame(uint8_t* buffer, size_t frameBytes) override;
+  // The first tick's frame was decoded at open: true unless no tick is left.
+  bool Probe() override;
+  // The picture of the next tick, scaled and fitted into the Width x Height
+  // grab, which must be the W*z by H*z of params. End after the last frame
+  // has been shown for its duration, or once the ticks reach start + duration.
+  GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
   std::string Problem() const override;
   // From the video's duration as the file states it; -1 if it states none.
-  int64_t ExpectedFrames() const override;
+  int64_t ExpectedTicks() const override;
 
   const VideoInputStats& Stats() const;
-  // "h264 1920x1080, 25 fps, 20.00 s" for messages.
-  std::string Description() const;
+  // A pipe opened for FFmpeg as "pipe:N", closed after the input.
+  void KeepOpen(int handle) { pipe_.Handle = handle; }
 
  private:
+  HandleCloser pipe_;  // before state_, so that it is closed after FFmpeg is done with it
   std::unique_ptr<State> state_;
 };
 

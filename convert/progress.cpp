@@ -1,15 +1,22 @@
-#include "tools/brisklet-convert/progress.h"
+#include "convert/progress.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "moviefile/movie_format.h"
 
 namespace brisklet {
 
 namespace {
 
 constexpr int kBarWidth = 20;
-constexpr double kTickSeconds = 0.063;
+constexpr double kTickSeconds = TickMilliseconds(kFrameDelayCode) / 1000.0;
+
+// A stated length is an estimate: past it the share stays at 100%.
+double ShareDone(int64_t ticks, int64_t expected) {
+  return std::min(1.0, static_cast<double>(ticks) / static_cast<double>(expected));
+}
 
 }  // namespace
 
@@ -25,13 +32,24 @@ std::string FormatClock(double seconds) {
   return text;
 }
 
+std::string FormatSessionStatus(const SessionProgress& p) {
+  char text[80];
+  if (p.ExpectedTicks > 0) {
+    std::snprintf(text, sizeof text, "%d%%: %lld frames, %lld kbytes",
+                  static_cast<int>(ShareDone(p.Ticks, p.ExpectedTicks) * 100),
+                  static_cast<long long>(p.Frames), static_cast<long long>(p.BytesWritten >> 10));
+  } else {
+    std::snprintf(text, sizeof text, "%lld frames, %lld kbytes", static_cast<long long>(p.Frames),
+                  static_cast<long long>(p.BytesWritten >> 10));
+  }
+  return text;
+}
+
 std::string FormatProgress(const ProgressReport& r) {
   std::string line;
   char text[96];
   if (r.ExpectedTicks > 0) {
-    // The stated length is an estimate: past it the bar stays full.
-    const double share =
-        std::min(1.0, static_cast<double>(r.Ticks) / static_cast<double>(r.ExpectedTicks));
+    const double share = ShareDone(r.Ticks, r.ExpectedTicks);
     const int filled = static_cast<int>(share * kBarWidth);
     line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
     std::snprintf(text, sizeof text, " %3d%%  %lld/%lld ticks", static_cast<int>(share * 100),

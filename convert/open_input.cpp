@@ -1,0 +1,40 @@
+#include "convert/open_input.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "convert/input_file.h"
+#include "convert/raw_input.h"
+#include "convert/video_input.h"
+
+namespace brisklet {
+
+std::unique_ptr<FrameInput> OpenFrameInput(const ConvertSettings& settings, std::string& error) {
+  const MovieParams& p = settings.Params;
+  if (settings.Raw) return RawFrameInput::Open(settings.Input, CaptureBytes(p), error);
+  QuietenLibavMessages();
+  VideoInputOptions video;
+  video.Path = settings.Input == "-" ? "pipe:0" : settings.Input;
+  HandleCloser pipe;
+  struct stat info;
+  if (settings.Input != "-" && ::stat(settings.Input.c_str(), &info) == 0 &&
+      S_ISFIFO(info.st_mode)) {
+    // FFmpeg would wait in open() for a writer that may never come; opened
+    // here, a pipe without one reads as empty.
+    pipe.Handle = OpenInputFile(settings.Input, info, error);
+    if (pipe.Handle < 0) return nullptr;
+    video.Path = "pipe:" + std::to_string(pipe.Handle);
+  }
+  video.Name = settings.Input == "-" ? "standard input" : settings.Input;
+  video.Width = p.W * p.ZoomFactor;
+  video.Height = p.H * p.ZoomFactor;
+  video.Fit = settings.Fit;
+  video.StartMicroseconds = settings.StartMicroseconds;
+  video.DurationMicroseconds = settings.DurationMicroseconds;
+  std::unique_ptr<VideoFrameInput> input = OpenVideoInput(video, error);
+  if (input && pipe.Handle >= 0) input->KeepOpen(std::exchange(pipe.Handle, -1));
+  return input;
+}
+
+}  // namespace brisklet

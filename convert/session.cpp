@@ -1,0 +1,191 @@
+#include "convert/session.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "encoder/encoder.h"
+#include "util/same_file.h"
+
+namespace brisklet {
+
+namespace {
+
+// Passes the preview and the status on, and keeps the last status for the result.
+class StatusKeeper final : public Presentation {
+ public:
+  explicit StatusKeeper(Presentation& view) : view_(view) {}
+  void DrawPreview(const EncoderState& s) override { view_.DrawPreview(s); }
+  void ShowStatus(const char* text) override {
+    last = text;
+    view_.ShowStatus(text);
+  }
+  std::string last;
+
+ private:
+  Presentation& view_;
+};
+
+// What the main window's buttons and bars would hold during the session.
+struct Controls {
+  int32_t Bright = 512, Contr = 512, Cth = 0;
+  bool Recording = false;
+};
+
+// An events file presses and moves through the same control as the window.
+void Script(const SessionEvent& e, SessionControl& control) {
+  switch (e.Action) {
+    case EventAction::Record:
+      control.Record();
+      break;
+    case EventAction::Pause:
+      control.Pause();
+      break;
+    case EventAction::Stop:
+      control.Stop();
+      break;
+    case EventAction::Bright:
+      control.MoveBright(e.Value);
+      break;
+    case EventAction::Contr:
+      control.MoveContr(e.Value);
+      break;
+    case EventAction::Cth:
+      control.MoveCth(e.Value);
+      break;
+  }
+}
+
+// Applies what the control took in, in order. A Record or Pause that the
+// window would not offer (its button is hidden) does nothing. Returns false
+// once Stop is pressed.
+bool Apply(const SessionControl::Changes& changes, EncoderState& s, Controls& c) {
+  if (changes.Stop) return false;
+  for (const SessionControl::Press press : changes.Presses) {
+    if (press == SessionControl::Press::Record && !c.Recording) StartRecording(s);
+    if (press == SessionControl::Press::Pause && c.Recording) PauseRecording(s);
+    c.Recording = press == SessionControl::Press::Record;
+  }
+  if (changes.BrightMoved) c.Bright = changes.Bright;
+  if (changes.ContrMoved) c.Contr = changes.Contr;
+  if (changes.BrightMoved || changes.ContrMoved) BrightChange(s, c.Bright, c.Contr);
+  if (changes.CthMoved) c.Cth = changes.Cth;
+  return true;
+}
+
+// Why the output cannot be made, or empty: nothing that is already there is
+// lost without Overwrite, no input is overwritten by the movie, and the movie
+// goes to a file, where a failed write can be cut back to its last whole record.
+std::string OutputProblem(const ConvertSettings& settings) {
+  const std::string& out = settings.Output;
+  struct stat existing;
+  if (::stat(out.c_str(), &existing) != 0) return {};
+  if (S_ISDIR(existing.st_mode)) return "cannot write the movie to " + out + ": it is a folder";
+  if (S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode))
+    return "cannot write the movie to " + out + ": it is a pipe, not a file";
+  if (SameFile(out, settings.Input))
+    return out + " is the input; the movie needs a file of its own";
+  if (!settings.EventsFile.empty() && SameFile(out, settings.EventsFile))
+    return out + " is the events file; the movie needs a file of its own";
+  if (!settings.Overwrite) return out + " exists; -y overwrites it";
+  return {};
+}
+
+}  // namespace
+
+SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
+                         SessionControl& control, Presentation& view,
+                         const ProgressCallback& progress) {
+  SessionResult result;
+  auto fail = [&](SessionFault fault, std::string problem) {
+    result.Fault = fault;
+    result.Problem = std::move(problem);
+    return result;
+  };
+  if (std::string problem = OutputProblem(settings); !problem.empty())
+    return fail(SessionFault::OutputRefused, problem);
+  // Before the file is made, so that an input with nothing in it, or one
+  // that cannot be read, leaves no movie behind.
+  if (!input.Probe()) return fail(SessionFault::InputFailed, input.Problem());
+
+  auto s = std::make_unique<EncoderState>();  // about 284 KB: not for the stack
+  const MovieParams& p = settings.Params;
+  if (CreateMovieFile(s->Writer, settings.Output.c_str()) != MovieStatus::Ok) {
+    const bool locked = errno == EWOULDBLOCK;
+    return fail(SessionFault::CannotCreateFile,
+                std::string(to_string(MovieStatus::CannotCreateFile)) + " " + settings.Output +
+                    ": " +
+                    (locked ? "another movie is being written to it" : std::strerror(errno)));
+  }
+  if (WriteMovieHeader(s->Writer, p.W, p.H, p.FrameDelayCode) != MovieStatus::Ok) {
+    DiscardMovieFile(s->Writer, settings.Output.c_str());
+    return fail(SessionFault::CannotWriteFile,
+                std::string(to_string(MovieStatus::CannotWriteFile)) + " " + settings.Output);
+  }
+
+  Controls controls;
+  controls.Cth = settings.Compression;
+  if (settings.Brightness || settings.Contrast) {
+    controls.Bright = settings.Brightness.value_or(512);
+    controls.Contr = settings.Contrast.value_or(512);
+    BrightChange(*s, controls.Bright, controls.Contr);
+  }
+  BeginMovie(*s, p);
+  if (!settings.Paused) {
+    StartRecording(*s);
+    controls.Recording = true;
+  }
+
+  StatusKeeper keeper(view);
+  SessionControl::Changes changes;
+  SessionProgress report;
+  report.ExpectedTicks = input.ExpectedTicks();
+  auto next = settings.Events.begin();
+  for (int64_t tick = 0;; ++tick) {
+    for (; next != settings.Events.end() && next->Tick == tick; ++next) Script(*next, control);
+    control.Take(changes);
+    if (!Apply(changes, *s, controls)) {
+      result.Stopped = true;
+      break;
+    }
+    // Paused, the window's conversion waits once its pair is whole: a pair
+    // already latched is still written whole, then nothing is read or written.
+    while (!controls.Recording && control.WaitsWhilePaused() && s->Phase == 1) {
+      control.WaitForRecordOrStop();
+      control.Take(changes);
+      if (!Apply(changes, *s, controls)) break;
+    }
+    if (changes.Stop) {
+      result.Stopped = true;
+      break;
+    }
+    const TickStatus status = FrameTick(*s, controls.Cth, input, keeper);
+    if (status == TickStatus::InputEnded) break;
+    if (status == TickStatus::CannotGrab) {
+      result.Fault = SessionFault::InputFailed;
+      result.Problem = input.Problem();
+      break;
+    }
+    ++result.Ticks;
+    if (status == TickStatus::CannotWriteFile) {
+      result.Fault = SessionFault::CannotWriteFile;
+      result.Problem = std::string(to_string(MovieStatus::CannotWriteFile)) + " " +
+                       settings.Output + "; it keeps the records before the failure";
+      break;
+    }
+    if (progress) {
+      report.Ticks = result.Ticks;
+      report.Frames = s->RecordedTickCount;
+      report.BytesWritten = s->Writer.BytesWritten;
+      progress(report);
+    }
+  }
+  if (result.Ok()) result.Problem = input.Problem();  // a remark such as skipped packets
+  EndMovie(*s, keeper);  // Stop: the unfinished pair is cut, the status shown, the file closed
+  result.Status = keeper.last;
+  return result;
+}
+
+}  // namespace brisklet
