@@ -1,17 +1,22 @@
 // brisklet-convert: a movie for the Siemens SL45i from a video file or from
 // raw pictures, without a window.
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "convert/events.h"
 #include "convert/open_input.h"
 #include "convert/progress.h"
 #include "convert/session.h"
+#include "moviefile/movie_format.h"
 #include "tools/brisklet-convert/options.h"
 
 using namespace brisklet;
@@ -45,6 +50,40 @@ class ProgressLine {
   std::chrono::steady_clock::time_point shown_{};
 };
 
+// The first SIGINT, SIGTERM or SIGHUP, 0 before one came.
+std::atomic<int> caughtSignal{0};
+
+// Blocks SIGINT, SIGTERM and SIGHUP in this thread and in every thread
+// started after it (FFmpeg's decoders), and takes them on a thread of its
+// own, where pressing Stop is safe. The first presses Stop: the session ends
+// at its next tick, on a whole record, and the status line is printed. A
+// second one ends the program at once, as a conversion that waits for its
+// input would not see the Stop until a picture came; the file still ends on
+// a whole record, since each record reaches it in one write.
+void StopOnSignals(SessionControl& control) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals, &control] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&signals, &signal) != 0) continue;
+      int none = 0;
+      if (caughtSignal.compare_exchange_strong(none, signal)) {
+        control.Stop();
+        continue;
+      }
+      std::signal(signal, SIG_DFL);
+      sigset_t again;
+      sigemptyset(&again);
+      sigaddset(&again, signal);
+      pthread_sigmask(SIG_UNBLOCK, &again, nullptr);
+      std::raise(signal);
+    }
+  }).detach();
+}
+
 // Output that did not reach standard output (a full disk behind it) is a failure.
 int FinishStandardOutput(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -59,6 +98,9 @@ int main(int argc, char** argv) {
   // Past the file size limit a write then fails like one to a full disk,
   // instead of the signal ending the program with half a record in the file.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Lives as long as the process: the signal thread may press Stop at any moment.
+  static SessionControl* const control = new SessionControl;
+  StopOnSignals(*control);
   ConvertOptions options;
   std::string error;
   if (!ParseConvertOptions(argc, argv, options, error)) return Fail(error + " (see --help)", 2);
@@ -85,16 +127,30 @@ int main(int argc, char** argv) {
   std::unique_ptr<ProgressLine> progress;
   if (!options.Quiet && isatty(STDERR_FILENO))
     progress = std::make_unique<ProgressLine>(input->ExpectedTicks());
-  ProgressCallback observer = nullptr;
-  if (progress) observer = [&](const SessionProgress& p) { progress->Update(p.Ticks); };
+  bool warnedOfTheCard = false;
+  const ProgressCallback observer = [&](const SessionProgress& p) {
+    if (p.OutgrowsMemoryCard && !warnedOfTheCard) {
+      warnedOfTheCard = true;
+      if (progress) progress->Clear();
+      std::fprintf(stderr,
+                   "brisklet-convert: %s has grown past %lld MB, more than the phone's memory "
+                   "card holds; the conversion goes on\n",
+                   settings.Output.c_str(), static_cast<long long>(kMemoryCardSize / 1000000));
+    }
+    if (progress) progress->Update(p.Ticks);
+  };
 
-  SessionControl control;
   NoPresentation view;
-  const SessionResult result = RunSession(settings, *input, control, view, observer);
+  const SessionResult result = RunSession(settings, *input, *control, view, observer);
   if (progress) progress->Clear();
   if (!result.Status.empty()) std::fprintf(stderr, "%s\n", result.Status.c_str());
-  if (!result.Ok()) return Fail(result.Problem);
-  if (!result.Problem.empty())
-    std::fprintf(stderr, "brisklet-convert: %s\n", result.Problem.c_str());
-  return 0;
+  // One line each: the fault, or remarks such as skipped packets.
+  for (size_t at = 0; at < result.Problem.size();) {
+    const size_t end = std::min(result.Problem.find('\n', at), result.Problem.size());
+    std::fprintf(stderr, "brisklet-convert: %s\n", result.Problem.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+  // Stopped by a signal: the usual status of a program it ended, 130 for Ctrl-C.
+  if (const int signal = caughtSignal.load()) return 128 + signal;
+  return result.Ok() ? 0 : 1;
 }

@@ -207,9 +207,9 @@ TEST(ConvertVideoMessages, ProgressOnATerminal) {
     std::ifstream in(screen, std::ios::binary);
     return std::string{std::istreambuf_iterator<char>(in), {}};
   };
-  // 10 s of video: 159 ticks.
+  // 10 s of video: 159 ticks, and its last picture once more to finish the last record.
   auto status = [&] {
-    return "159 frames, " + std::to_string((ReadBytes(TestTmp(".mvi")).size() - 16) >> 10) +
+    return "160 frames, " + std::to_string((ReadBytes(TestTmp(".mvi")).size() - 16) >> 10) +
            " kbytes\r\n";
   };
   const std::string shown = onTerminal("");
