@@ -1,5 +1,10 @@
 // Pictures from a video file, read through FFmpeg's libraries: the picture of
-// tick k is the frame a player shows at start + k ticks of the video's own time.
+// tick k is the frame a player shows at start + k ticks of the video's own
+// time. Three parts do the work: the decoder (video_decoder.h) reads and
+// decodes, the tick choice (tick_frames.h) picks each tick's frame, and the
+// scaler (video_scaler.h) fits it into the grab. The first two run on a
+// thread of their own a few ticks ahead, so that decoding goes on while the
+// session scales and encodes.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +15,11 @@
 
 #include "convert/frame_input.h"
 #include "convert/input_file.h"
+#include "convert/tick_frames.h"
+#include "convert/video_decoder.h"
 #include "convert/video_fit.h"
-#include "moviefile/movie_format.h"
 
 namespace brisklet {
-
-// One tick of the movie, in the video's time.
-constexpr int64_t kTickMicroseconds = int64_t{TickMilliseconds(kFrameDelayCode)} * 1000;
 
 struct VideoInputOptions {
   std::string Path;  // for FFmpeg: a file, or "pipe:0" for standard input
@@ -34,15 +37,8 @@ struct VideoInputOptions {
 std::optional<int64_t> ParseTimeSpec(std::string_view text);
 
 // What the reading did, for the tests and the benchmark.
-struct VideoInputStats {
-  int64_t PacketsRead = 0;        // packets of the video stream from the file
-  int64_t PacketsDropped = 0;     // never decoded: frames of an intra-only codec no tick shows
-  int64_t PacketsNonRefSkip = 0;  // sent with leave to skip them if nothing refers to them
-  int64_t FramesDecoded = 0;
-  int64_t FramesScaled = 0;    // frames some tick showed
-  int64_t DamagedPackets = 0;  // the decoder or the demuxer could not read them: skipped
-  int64_t MarkedDamaged = 0;   // marked as damaged by the file, decoded all the same
-  int Lowres = 0;              // the decoder's size reduction: pictures 2^Lowres smaller
+struct VideoInputStats : DecodeStats {
+  int64_t FramesScaled = 0;  // frames some tick showed
 };
 
 class VideoFrameInput final : public FrameInput {
@@ -51,7 +47,7 @@ class VideoFrameInput final : public FrameInput {
   explicit VideoFrameInput(std::unique_ptr<State> state);
   ~VideoFrameInput() override;
 
-  // The first tick's frame was decoded at open: true unless no tick is left.
+  // The first tick's frame was decoded at open.
   bool Probe() override;
   // The picture of the next tick, scaled and fitted into the Width x Height
   // grab, which must be the W*z by H*z of params. End after the last frame
@@ -61,7 +57,8 @@ class VideoFrameInput final : public FrameInput {
   // From the video's duration as the file states it; -1 if it states none.
   int64_t ExpectedTicks() const override;
 
-  const VideoInputStats& Stats() const;
+  // As of the tick last grabbed.
+  VideoInputStats Stats() const;
   // A pipe opened for FFmpeg as "pipe:N", closed after the input.
   void KeepOpen(int handle) { pipe_.Handle = handle; }
 

@@ -1,0 +1,292 @@
+#include "convert/video_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+namespace brisklet {
+
+namespace {
+
+// A decoder reorders frames by at most this many packets (H.264 allows 16):
+// reading this far ahead tells which frame follows a packet's on screen.
+constexpr size_t kReorderWindow = 16;
+// Decode errors in a row after which the rest of the file counts as lost.
+constexpr int kMaxErrorsInARow = 1000;
+
+// The largest size reduction the decoder offers that still leaves at least as
+// many pixels as the grab takes from the picture.
+int ChooseLowres(const AVCodec& decoder, const AVCodecParameters& parameters, int quarterTurns,
+                 const VideoDecoderOptions& o) {
+  if (decoder.max_lowres <= 0 || parameters.width <= 0 || parameters.height <= 0) return 0;
+  PictureShape shape;
+  shape.Width = parameters.width;
+  shape.Height = parameters.height;
+  if (parameters.sample_aspect_ratio.num > 0) {
+    shape.AspectNum = parameters.sample_aspect_ratio.num;
+    shape.AspectDen = parameters.sample_aspect_ratio.den;
+  }
+  shape.QuarterTurns = quarterTurns;
+  const FitPlan plan = PlanFit(shape, o.GridWidth, o.GridHeight, o.Fit);
+  int lowres = 0;
+  while (lowres < decoder.max_lowres &&
+         AV_CEIL_RSHIFT(plan.Source.Width, lowres + 1) >= plan.ScaledWidth &&
+         AV_CEIL_RSHIFT(plan.Source.Height, lowres + 1) >= plan.ScaledHeight) {
+    ++lowres;
+  }
+  return lowres;
+}
+
+}  // namespace
+
+std::unique_ptr<VideoDecoder> VideoDecoder::Open(const VideoDecoderOptions& options,
+                                                 std::string& error) {
+  std::unique_ptr<VideoDecoder> d(new VideoDecoder);
+  auto fail = [&](std::string why) {
+    error = std::move(why);
+    return nullptr;
+  };
+  AVFormatContext* format = nullptr;
+  int result = avformat_open_input(&format, options.Path.c_str(), nullptr, nullptr);
+  if (result < 0) return fail("cannot open: " + AvErrorText(result));
+  d->format_.reset(format);
+  result = avformat_find_stream_info(format, nullptr);
+  if (result < 0) return fail("cannot read its streams: " + AvErrorText(result));
+  const AVCodec* decoder = nullptr;
+  if (!d->FindVideoStream(decoder) || !d->OpenCodec(*decoder, options)) return fail(d->error_);
+  d->received_.reset(av_frame_alloc());
+  if (!d->received_) return fail("out of memory");
+  return d;
+}
+
+VideoDecoder::~VideoDecoder() = default;
+
+bool VideoDecoder::Fail(std::string message) {
+  if (error_.empty()) error_ = std::move(message);
+  return false;
+}
+
+bool VideoDecoder::FindVideoStream(const AVCodec*& decoder) {
+  AVFormatContext* format = format_.get();
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (index == AVERROR_STREAM_NOT_FOUND) return Fail("has no video stream");
+  if (index == AVERROR_DECODER_NOT_FOUND) {
+    const int undecodable = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodecID id =
+        undecodable >= 0 ? format->streams[undecodable]->codecpar->codec_id : AV_CODEC_ID_NONE;
+    return Fail(std::string("cannot decode its video: this FFmpeg has no decoder for ") +
+                (id == AV_CODEC_ID_NONE ? "its unknown codec" : avcodec_get_name(id)));
+  }
+  if (index < 0) return Fail("cannot choose a video stream: " + AvErrorText(index));
+  stream_ = format->streams[index];
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
+  }
+  timeBase_ = stream_->time_base;
+  origin_ = stream_->start_time;
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(stream_, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (matrix && size >= 9 * sizeof(int32_t)) {
+    int32_t values[9];
+    std::memcpy(values, matrix, sizeof values);
+    quarterTurns_ = QuarterTurnsOf(av_display_rotation_get(values));
+  }
+  return true;
+}
+
+bool VideoDecoder::OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& options) {
+  codec_.reset(avcodec_alloc_context3(&decoder));
+  if (!codec_) return Fail("out of memory");
+  int result = avcodec_parameters_to_context(codec_.get(), stream_->codecpar);
+  if (result < 0) return Fail("cannot set up the decoder: " + AvErrorText(result));
+  codec_->pkt_timebase = timeBase_;
+  codec_->thread_count = 0;  // as many as the machine has
+  codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  codec_->lowres = ChooseLowres(decoder, *stream_->codecpar, quarterTurns_, options);
+  result = avcodec_open2(codec_.get(), &decoder, nullptr);
+  if (result < 0) {
+    return Fail(std::string("cannot open the ") + decoder.name +
+                " decoder: " + AvErrorText(result));
+  }
+  stats_.Lowres = codec_->lowres;
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec_->codec_id);
+  intraOnly_ = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+  window_ = descriptor && (descriptor->props & AV_CODEC_PROP_REORDER) ? kReorderWindow : 1;
+  return true;
+}
+
+int64_t VideoDecoder::Length() const {
+  if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0) {
+    return av_rescale_q(stream_->duration, timeBase_, kMicroseconds);
+  }
+  const AVFormatContext& format = *format_;
+  if (format.duration == AV_NOPTS_VALUE || format.duration <= 0) return -1;
+  int64_t length = format.duration;
+  if (format.start_time != AV_NOPTS_VALUE && stream_->start_time != AV_NOPTS_VALUE) {
+    // The file's times may begin before the video's, with another stream.
+    length -= av_rescale_q(stream_->start_time, timeBase_, kMicroseconds) - format.start_time;
+  }
+  return length;
+}
+
+AVRational VideoDecoder::SampleAspect(const AVFrame& frame) const {
+  return av_guess_sample_aspect_ratio(format_.get(), stream_, const_cast<AVFrame*>(&frame));
+}
+
+void VideoDecoder::NoteDamage(int error) {
+  ++stats_.DamagedPackets;
+  lastDecodeError_ = error;
+}
+
+// Whether any tick can show the frame of this packet. When in doubt, yes: the
+// first frame (ticks before it show it), the last one, frames without times.
+bool VideoDecoder::Wanted(const AVPacket& packet) const {
+  if (!ticksWithin_ || packet.pts == AV_NOPTS_VALUE || origin_ == AV_NOPTS_VALUE) return true;
+  if (packet.pts <= earliestPts_) return true;
+  // The frame shown after this one: the smallest later time of the packets around it.
+  int64_t following = AV_NOPTS_VALUE;
+  auto consider = [&](int64_t candidate) {
+    if (candidate != AV_NOPTS_VALUE && candidate > packet.pts &&
+        (following == AV_NOPTS_VALUE || candidate < following)) {
+      following = candidate;
+    }
+  };
+  for (const PacketPtr& p : ahead_) consider(p->pts);
+  for (int64_t p : recentPts_) consider(p);
+  if (following == AV_NOPTS_VALUE) return true;
+  // Widened by a microsecond each way, so that rounding errs towards decoding.
+  const int64_t fromUs =
+      av_rescale_q_rnd(packet.pts - origin_, timeBase_, kMicroseconds, AV_ROUND_DOWN) - 1;
+  const int64_t toUs =
+      av_rescale_q_rnd(following - origin_, timeBase_, kMicroseconds, AV_ROUND_UP) + 1;
+  return ticksWithin_(fromUs, toUs);
+}
+
+// Reads packets of the video stream until enough lie ahead of the next one.
+bool VideoDecoder::FillAhead() {
+  while (!demuxEnded_ && ahead_.size() <= window_) {
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) return Fail("out of memory");
+    const int result = av_read_frame(format_.get(), packet.get());
+    if (result == AVERROR_EOF) {
+      demuxEnded_ = true;
+      break;
+    }
+    if (result < 0) {
+      if (format_->pb && format_->pb->error) {
+        return Fail("cannot read the file: " + AvErrorText(result));
+      }
+      // Damage the demuxer could not step over at once; it resyncs further on.
+      NoteDamage(result);
+      if (++errorsInARow_ > kMaxErrorsInARow) demuxEnded_ = true;
+      continue;
+    }
+    if (packet->stream_index != stream_->index) continue;
+    ++stats_.PacketsRead;
+    if (packet->pts != AV_NOPTS_VALUE) earliestPts_ = std::min(earliestPts_, packet->pts);
+    ahead_.push_back(std::move(packet));
+  }
+  return true;
+}
+
+// Sends the next packet to the decoder, or the end of the stream once all are sent.
+bool VideoDecoder::SendNext() {
+  if (!FillAhead()) return false;
+  if (ahead_.empty()) {
+    const int result = avcodec_send_packet(codec_.get(), nullptr);
+    if (result < 0 && result != AVERROR_EOF) {
+      return Fail("cannot finish decoding: " + AvErrorText(result));
+    }
+    flushed_ = true;
+    return true;
+  }
+  PacketPtr packet = std::move(ahead_.front());
+  ahead_.pop_front();
+  const bool wanted = Wanted(*packet);
+  recentPts_.push_back(packet->pts);
+  if (recentPts_.size() > 2 * kReorderWindow) recentPts_.pop_front();
+  // A packet the file marks as damaged is decoded as far as it goes, as a
+  // player does: the mark may only mean a gap in the file's own counters, as
+  // where two recordings were joined, and it can land on the packet before the
+  // damaged one.
+  if (packet->flags & AV_PKT_FLAG_CORRUPT) ++stats_.MarkedDamaged;
+  if (!wanted && intraOnly_) {
+    ++stats_.PacketsDropped;
+    return true;
+  }
+  if (!wanted) ++stats_.PacketsNonRefSkip;
+  codec_->skip_frame = wanted ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
+  const int result = avcodec_send_packet(codec_.get(), packet.get());
+  if (result == AVERROR(ENOMEM)) return Fail("out of memory while decoding");
+  if (result < 0) NoteDamage(result);
+  return true;
+}
+
+// Takes the received frame into out, with its time from the stream's start.
+bool VideoDecoder::TakeFrame(TimedFrame& out) {
+  AVFrame* frame = received_.get();
+  int64_t pts = frame->best_effort_timestamp;
+  if (pts == AV_NOPTS_VALUE) {
+    // No time at all: the frame follows the one before it.
+    pts = lastPts_ == AV_NOPTS_VALUE ? (origin_ == AV_NOPTS_VALUE ? 0 : origin_)
+                                     : lastPts_ + std::max<int64_t>(lastDuration_, 1);
+  }
+  if (origin_ == AV_NOPTS_VALUE) origin_ = pts;
+  if (!out.Frame) out.Frame.reset(av_frame_alloc());
+  if (!out.Frame) return Fail("out of memory");
+  av_frame_unref(out.Frame.get());
+  av_frame_move_ref(out.Frame.get(), frame);
+  out.Pts = pts - origin_;
+  int64_t duration = out.Frame->pkt_duration;
+  if (duration <= 0) {
+    // The stream's nominal frame rate, for a frame that states no duration.
+    const AVRational rate =
+        stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
+    duration = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), timeBase_) : 0;
+  }
+  out.Duration = duration;
+  lastPts_ = pts;
+  lastDuration_ = out.Duration;
+  ++stats_.FramesDecoded;
+  return true;
+}
+
+GrabResult VideoDecoder::Receive(TimedFrame& out) {
+  for (;;) {
+    const int result = avcodec_receive_frame(codec_.get(), received_.get());
+    if (result == 0) {
+      errorsInARow_ = 0;
+      return TakeFrame(out) ? GrabResult::Picture : GrabResult::Failed;
+    }
+    if (result == AVERROR_EOF) return GrabResult::End;
+    if (result == AVERROR(EAGAIN)) {
+      if (flushed_) return GrabResult::End;
+      if (!SendNext()) return GrabResult::Failed;
+      continue;
+    }
+    if (result == AVERROR(ENOMEM)) {
+      Fail("out of memory while decoding");
+      return GrabResult::Failed;
+    }
+    // A frame that failed to decode, reported late by a decoding thread.
+    NoteDamage(result);
+    if (++errorsInARow_ > kMaxErrorsInARow) return GrabResult::End;
+  }
+}
+
+int VideoDecoder::SeekBefore(int64_t targetUs) {
+  const int64_t timestamp = origin_ + av_rescale_q(targetUs, kMicroseconds, timeBase_);
+  const int result = av_seek_frame(format_.get(), stream_->index, timestamp, AVSEEK_FLAG_BACKWARD);
+  if (result < 0) return result;
+  avcodec_flush_buffers(codec_.get());
+  ahead_.clear();
+  recentPts_.clear();
+  earliestPts_ = INT64_MAX;
+  demuxEnded_ = flushed_ = false;
+  return 0;
+}
+
+}  // namespace brisklet

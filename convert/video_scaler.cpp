@@ -1,0 +1,100 @@
+#include "convert/video_scaler.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace brisklet {
+
+VideoScaler::VideoScaler(int gridWidth, int gridHeight, FitMode fit, int quarterTurns)
+    : gridWidth_(gridWidth), gridHeight_(gridHeight), fit_(fit), quarterTurns_(quarterTurns) {}
+
+bool VideoScaler::Fail(std::string message) {
+  if (error_.empty()) error_ = std::move(message);
+  return false;
+}
+
+bool VideoScaler::Prepare(const AVFrame& frame, AVRational aspect) {
+  if (scaler_ && frame.width == keyWidth_ && frame.height == keyHeight_ &&
+      frame.format == keyFormat_ && frame.colorspace == keyColorspace_ &&
+      frame.color_range == keyRange_ && av_cmp_q(aspect, keyAspect_) == 0) {
+    return true;
+  }
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+  if (!descriptor || !sws_isSupportedInput(format)) {
+    const char* name = av_get_pix_fmt_name(format);
+    return Fail(std::string("cannot convert pictures of pixel format ") + (name ? name : "?"));
+  }
+  PictureShape shape;
+  shape.Width = frame.width;
+  shape.Height = frame.height;
+  shape.AspectNum = aspect.num > 0 ? aspect.num : 1;
+  shape.AspectDen = aspect.num > 0 ? aspect.den : 1;
+  shape.QuarterTurns = quarterTurns_;
+  plan_ = PlanFit(shape, gridWidth_, gridHeight_, fit_);
+  // A subsampled chroma plane can only be cut at whole chroma samples.
+  const int alignX = (1 << descriptor->log2_chroma_w) - 1;
+  const int alignY = (1 << descriptor->log2_chroma_h) - 1;
+  plan_.Source.Left &= ~alignX;
+  plan_.Source.Top &= ~alignY;
+
+  scaler_.reset(sws_getContext(plan_.Source.Width, plan_.Source.Height, format, plan_.ScaledWidth,
+                               plan_.ScaledHeight, AV_PIX_FMT_BGR24, SWS_AREA, nullptr, nullptr,
+                               nullptr));
+  if (!scaler_) return Fail("cannot set up the scaler");
+  if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && descriptor->nb_components >= 3) {
+    // Convert with the matrix and range the video declares, not always BT.601.
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int sourceRange = 0, targetRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(scaler_.get(), &inverse, &sourceRange, &table, &targetRange,
+                                 &brightness, &contrast, &saturation) >= 0) {
+      if (frame.color_range == AVCOL_RANGE_JPEG) sourceRange = 1;
+      if (sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(frame.colorspace),
+                                   sourceRange, table, targetRange, brightness, contrast,
+                                   saturation) < 0) {
+        return Fail("cannot set the scaler's colour conversion");
+      }
+    }
+  }
+  // Rows aligned for the scaler's vector code, with room for it to overrun.
+  scaledStride_ = (plan_.ScaledWidth * 3 + 63) & ~63;
+  scaled_.reset(static_cast<uint8_t*>(
+      av_malloc(static_cast<size_t>(scaledStride_) * (plan_.ScaledHeight + 1) + 64)));
+  if (!scaled_) return Fail("out of memory");
+  if (!view_) view_.reset(av_frame_alloc());
+  if (!view_) return Fail("out of memory");
+  keyWidth_ = frame.width;
+  keyHeight_ = frame.height;
+  keyFormat_ = frame.format;
+  keyColorspace_ = frame.colorspace;
+  keyRange_ = frame.color_range;
+  keyAspect_ = aspect;
+  return true;
+}
+
+bool VideoScaler::Scale(const AVFrame& frame, AVRational aspect, uint8_t* grab) {
+  if (!Prepare(frame, aspect)) return false;
+  AVFrame* view = view_.get();
+  av_frame_unref(view);
+  int result = av_frame_ref(view, &frame);
+  if (result < 0) return Fail("cannot reference a frame: " + AvErrorText(result));
+  const PixelRect& cut = plan_.Source;
+  view->crop_left = static_cast<size_t>(cut.Left);
+  view->crop_top = static_cast<size_t>(cut.Top);
+  view->crop_right = static_cast<size_t>(frame.width - cut.Left - cut.Width);
+  view->crop_bottom = static_cast<size_t>(frame.height - cut.Top - cut.Height);
+  result = av_frame_apply_cropping(view, AV_FRAME_CROP_UNALIGNED);
+  if (result < 0) return Fail("cannot cut the picture: " + AvErrorText(result));
+  uint8_t* target[4] = {scaled_.get(), nullptr, nullptr, nullptr};
+  const int targetStride[4] = {scaledStride_, 0, 0, 0};
+  result =
+      sws_scale(scaler_.get(), view->data, view->linesize, 0, view->height, target, targetStride);
+  av_frame_unref(view);
+  if (result <= 0) return Fail("cannot scale a picture: " + AvErrorText(result));
+  PlacePicture(scaled_.get(), scaledStride_, plan_, quarterTurns_, grab, gridWidth_, gridHeight_);
+  return true;
+}
+
+}  // namespace brisklet
