@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "encoder/encoder.h"
+#include "util/result.h"
 #include "util/same_file.h"
 
 namespace brisklet {
@@ -78,18 +79,19 @@ bool Apply(const SessionControl::Changes& changes, EncoderState& s, Controls& c)
 // Why the output cannot be made, or empty: nothing that is already there is
 // lost without Overwrite, no input is overwritten by the movie, and the movie
 // goes to a file, where a failed write can be cut back to its last whole record.
-std::string OutputProblem(const ConvertSettings& settings) {
+Result<> OutputAllowed(const ConvertSettings& settings) {
   const std::string& out = settings.Output;
   struct stat existing;
   if (::stat(out.c_str(), &existing) != 0) return {};
-  if (S_ISDIR(existing.st_mode)) return "cannot write the movie to " + out + ": it is a folder";
+  if (S_ISDIR(existing.st_mode))
+    return Failure{"cannot write the movie to " + out + ": it is a folder"};
   if (S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode))
-    return "cannot write the movie to " + out + ": it is a pipe, not a file";
+    return Failure{"cannot write the movie to " + out + ": it is a pipe, not a file"};
   if (SameFile(out, settings.Input))
-    return out + " is the input; the movie needs a file of its own";
+    return Failure{out + " is the input; the movie needs a file of its own"};
   if (!settings.EventsFile.empty() && SameFile(out, settings.EventsFile))
-    return out + " is the events file; the movie needs a file of its own";
-  if (!settings.Overwrite) return out + " exists; -y overwrites it";
+    return Failure{out + " is the events file; the movie needs a file of its own"};
+  if (!settings.Overwrite) return Failure{out + " exists; -y overwrites it"};
   return {};
 }
 
@@ -117,8 +119,8 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
     result.Problem = std::move(problem);
     return result;
   };
-  if (std::string problem = OutputProblem(settings); !problem.empty())
-    return fail(SessionFault::OutputRefused, problem);
+  if (const Result<> allowed = OutputAllowed(settings); !allowed)
+    return fail(SessionFault::OutputRefused, allowed.Error());
   // Before the file is made, so that an input with nothing in it, or one
   // that cannot be read, leaves no movie behind.
   if (!input.Probe()) return fail(SessionFault::InputFailed, input.Problem());

@@ -16,10 +16,10 @@ namespace brisklet {
 
 // How far a session has come, after each tick.
 struct SessionProgress {
-  int64_t Ticks = 0;           // ticks converted so far
-  int64_t ExpectedTicks = -1;  // of the whole input, -1 if it cannot tell
-  int64_t Frames = 0;          // the status text's frames: ticks that saw recording requested
-  int64_t BytesWritten = 0;    // of frame records, after the header
+  int64_t Ticks = 0;                // ticks converted so far
+  int64_t ExpectedTicks = -1;       // of the whole input, -1 if it cannot tell
+  int64_t Frames = 0;               // the status text's frames: ticks that saw recording requested
+  int64_t BytesWritten = 0;         // of frame records, after the header
   bool OutgrowsMemoryCard = false;  // the movie no longer fits on the phone's memory card
 };
 

@@ -132,6 +132,12 @@ int64_t VideoDecoder::Length() const {
   return length;
 }
 
+bool VideoDecoder::MovOnAPipe() const {
+  const AVInputFormat* kind = format_->iformat;
+  const bool mov = kind && kind->name && std::strncmp(kind->name, "mov,", 4) == 0;
+  return mov && !(format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL));
+}
+
 AVRational VideoDecoder::SampleAspect(const AVFrame& frame) const {
   return av_guess_sample_aspect_ratio(format_.get(), stream_, const_cast<AVFrame*>(&frame));
 }

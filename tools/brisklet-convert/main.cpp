@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
   // Lives as long as the process: the signal thread may press Stop at any moment.
   static SessionControl* const control = new SessionControl;
   StopOnSignals(*control);
-  ConvertOptions options;
-  std::string error;
-  if (!ParseConvertOptions(argc, argv, options, error)) return Fail(error + " (see --help)", 2);
+  Result<ConvertOptions> parsed = ParseConvertOptions(argc, argv);
+  if (!parsed) return Fail(parsed.Error() + " (see --help)", 2);
+  ConvertOptions& options = *parsed;
   if (options.Help) {
     std::fputs(kConvertUsage, stdout);
     return FinishStandardOutput(0);
@@ -114,15 +114,19 @@ int main(int argc, char** argv) {
   }
 
   ConvertSettings& settings = options.Settings;
-  if (!settings.EventsFile.empty() && !ReadEventsFile(settings.EventsFile, settings.Events, error))
-    return Fail(error, 2);
+  if (!settings.EventsFile.empty()) {
+    Result<std::vector<SessionEvent>> events = ReadEventsFile(settings.EventsFile);
+    if (!events) return Fail(events.Error(), 2);
+    settings.Events = std::move(*events);
+  }
   if (settings.Input == "-" && isatty(STDIN_FILENO)) {
     return Fail("standard input is a terminal; send the " +
                 std::string(settings.Raw ? "frames" : "video") +
                 " into it through a pipe or with <");
   }
-  const std::unique_ptr<FrameInput> input = OpenFrameInput(settings, error);
-  if (!input) return Fail(error);
+  const Result<std::unique_ptr<FrameInput>> opened = OpenFrameInput(settings);
+  if (!opened) return Fail(opened.Error());
+  FrameInput* const input = opened->get();
 
   std::unique_ptr<ProgressLine> progress;
   if (!options.Quiet && isatty(STDERR_FILENO))
