@@ -1,16 +1,13 @@
 // brisklet-convert: a movie for the Siemens SL45i from a video file or from
 // raw pictures, without a window.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "convert/events.h"
 #include "convert/open_input.h"
@@ -51,37 +48,29 @@ class ProgressLine {
 };
 
 // The first SIGINT, SIGTERM or SIGHUP, 0 before one came.
-std::atomic<int> caughtSignal{0};
+volatile std::sig_atomic_t caughtSignal = 0;
 
-// Blocks SIGINT, SIGTERM and SIGHUP in this thread and in every thread
-// started after it (FFmpeg's decoders), and takes them on a thread of its
-// own, where pressing Stop is safe. The first presses Stop: the session ends
-// at its next tick, on a whole record, and the status line is printed. A
-// second one ends the program at once, as a conversion that waits for its
-// input would not see the Stop until a picture came; the file still ends on
-// a whole record, since each record reaches it in one write.
-void StopOnSignals(SessionControl& control) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals, &control] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&signals, &signal) != 0) continue;
-      int none = 0;
-      if (caughtSignal.compare_exchange_strong(none, signal)) {
-        control.Stop();
-        continue;
-      }
-      std::signal(signal, SIG_DFL);
-      sigset_t again;
-      sigemptyset(&again);
-      sigaddset(&again, signal);
-      pthread_sigmask(SIG_UNBLOCK, &again, nullptr);
-      std::raise(signal);
-    }
-  }).detach();
+// The first signal only takes note: the session sees it after its tick and
+// stops, on a whole record, and the status line is printed. A second one ends
+// the program at once, for a conversion that waits for a picture that does
+// not come; the file still ends on a whole record, since each record
+// reaches it in one write.
+extern "C" void OnStopSignal(int signal) {
+  if (caughtSignal == 0) {
+    caughtSignal = signal;
+    return;
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);  // taken as the handler returns
+}
+
+void StopOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART;  // reads and writes go on as if nothing came
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 // Output that did not reach standard output (a full disk behind it) is a failure.
@@ -98,9 +87,7 @@ int main(int argc, char** argv) {
   // Past the file size limit a write then fails like one to a full disk,
   // instead of the signal ending the program with half a record in the file.
   std::signal(SIGXFSZ, SIG_IGN);
-  // Lives as long as the process: the signal thread may press Stop at any moment.
-  static SessionControl* const control = new SessionControl;
-  StopOnSignals(*control);
+  StopOnSignals();
   Result<ConvertOptions> parsed = ParseConvertOptions(argc, argv);
   if (!parsed) return Fail(parsed.Error() + " (see --help)", 2);
   ConvertOptions& options = *parsed;
@@ -131,6 +118,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<ProgressLine> progress;
   if (!options.Quiet && isatty(STDERR_FILENO))
     progress = std::make_unique<ProgressLine>(input->ExpectedTicks());
+  SessionControl control;
   bool warnedOfTheCard = false;
   const ProgressCallback observer = [&](const SessionProgress& p) {
     if (p.OutgrowsMemoryCard && !warnedOfTheCard) {
@@ -142,10 +130,11 @@ int main(int argc, char** argv) {
                    settings.Output.c_str(), static_cast<long long>(kMemoryCardSize / 1000000));
     }
     if (progress) progress->Update(p.Ticks);
+    if (caughtSignal != 0) control.Stop();
   };
 
   NoPresentation view;
-  const SessionResult result = RunSession(settings, *input, *control, view, observer);
+  const SessionResult result = RunSession(settings, *input, control, view, observer);
   if (progress) progress->Clear();
   if (!result.Status.empty()) std::fprintf(stderr, "%s\n", result.Status.c_str());
   // One line each: the fault, or remarks such as skipped packets.
@@ -155,6 +144,6 @@ int main(int argc, char** argv) {
     at = end + 1;
   }
   // Stopped by a signal: the usual status of a program it ended, 130 for Ctrl-C.
-  if (const int signal = caughtSignal.load()) return 128 + signal;
+  if (caughtSignal != 0) return 128 + caughtSignal;
   return result.Ok() ? 0 : 1;
 }
