@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -47,8 +48,10 @@ class ProgressLine {
   std::chrono::steady_clock::time_point shown_{};
 };
 
-// The first SIGINT, SIGTERM or SIGHUP, 0 before one came.
-volatile std::sig_atomic_t caughtSignal = 0;
+// The first SIGINT, SIGTERM or SIGHUP, 0 before one came. Lock-free, so the
+// handler may set it on whichever thread the signal lands (FFmpeg's too).
+std::atomic<int> caughtSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The first signal only takes note: the session sees it after its tick and
 // stops, on a whole record, and the status line is printed. A second one ends
@@ -56,10 +59,8 @@ volatile std::sig_atomic_t caughtSignal = 0;
 // not come; the file still ends on a whole record, since each record
 // reaches it in one write.
 extern "C" void OnStopSignal(int signal) {
-  if (caughtSignal == 0) {
-    caughtSignal = signal;
-    return;
-  }
+  int none = 0;
+  if (caughtSignal.compare_exchange_strong(none, signal)) return;
   std::signal(signal, SIG_DFL);
   std::raise(signal);  // taken as the handler returns
 }
@@ -133,6 +134,8 @@ int main(int argc, char** argv) {
     if (caughtSignal != 0) control.Stop();
   };
 
+  // A signal while the input was opened: no movie is begun.
+  if (caughtSignal != 0) return 128 + caughtSignal;
   NoPresentation view;
   const SessionResult result = RunSession(settings, *input, control, view, observer);
   if (progress) progress->Clear();
