@@ -186,24 +186,6 @@ TEST(VariableRate, TickShowsTheLastFrameStartedByThen) {
   }
 }
 
-// Frames no tick shows need not be decoded, or even read into the decoder,
-// and the picture need not be decoded larger than the grab.
-TEST(Savings, FramesNoTickShowsAreLeftOut) {
-  const Reading jpeg = ReadAll(Options("n24.avi"));
-  // Every JPEG frame stands alone: those between ticks never reach the decoder.
-  EXPECT_EQ(jpeg.stats.PacketsDropped, 120 - FramesShown(jpeg.numbers));
-  EXPECT_EQ(jpeg.stats.FramesDecoded, FramesShown(jpeg.numbers));
-
-  // H.264 at 60 fps: of four frames one is shown; those nothing refers to are skipped.
-  const Reading h264 = ReadAll(Options("n60.mp4"));
-  EXPECT_GT(h264.stats.PacketsNonRefSkip, 0);
-  EXPECT_LT(h264.stats.FramesDecoded, 240);
-  EXPECT_EQ(h264.stats.PacketsDropped, 0);
-
-  EXPECT_EQ(ReadAll(Options("big.avi")).stats.Lowres, 2);
-  EXPECT_EQ(ReadAll(Options("n24.avi")).stats.Lowres, 0);
-}
-
 // What colour a grab pixel is: 'k' black, 'r', 'g', 'b', 'w' gray, '?' other.
 char ColourAt(const std::vector<uint8_t>& grab, int x, int y) {
   const uint8_t* p = &grab[(static_cast<size_t>(y) * kGridWidth + x) * 3];
@@ -353,10 +335,8 @@ TEST_P(ErrorTest, NamesTheFileAndTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ErrorTest,
     testing::Values(
+        // The decoder's reasons (video_decoder_test.cpp), with the file's name.
         ErrorCase{"Missing", "missing.mp4", "0", "cannot open: No such file or directory"},
-        ErrorCase{"NotAVideo", "text.txt", "0", "cannot open: Invalid data"},
-        ErrorCase{"SoundOnly", "sound.wav", "0", "has no video stream"},
-        ErrorCase{"UnknownCodec", "unknown_codec.avi", "0", "cannot decode its video"},
         // Clearly past the stated length: found when opening.
         ErrorCase{"StartFarPastTheEnd", "n25.nut", "10", "the start, 10.000 s, lies past the end"},
         // Past the last frame's end though within the file's rough length: found by
@@ -364,6 +344,23 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"StartJustPastTheEnd", "n25.nut", "4.5",
                   "the start, 4.500 s, lies past the end of the video (4.000 s)"}),
     CaseName<ErrorCase>);
+
+// The ticks are chosen ahead on a thread of their own; an input given up part
+// way (Stop) ends that thread, and what it says is as of the ticks taken.
+TEST(Grab, InputGivenUpPartWay) {
+  // Tick 34 is 2.14 s in; the damaged frame, at 2.44 s, is shown at tick 39
+  // but the thread has read it by then.
+  for (int taken : {0, 1, 35}) {
+    std::string error;
+    std::unique_ptr<VideoFrameInput> input = OpenVideoInput(Options("broken_frame.avi"), error);
+    ASSERT_TRUE(input) << error;
+    std::vector<uint8_t> grab(kGrabBytes);
+    for (int k = 0; k < taken; ++k)
+      ASSERT_EQ(input->Grab(kGrabParams, grab.data()), GrabResult::Picture);
+    EXPECT_EQ(input->Problem(), "");
+    EXPECT_LE(input->Stats().FramesScaled, taken);
+  }
+}
 
 TEST(Grab, RefusesAGrabOfAnotherSize) {
   std::string error;

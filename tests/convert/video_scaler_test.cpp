@@ -1,0 +1,193 @@
+// Where a decoded picture lands in the grab and in which colours, on made-up
+// frames: the fit modes, the pixel aspect, the turns, the declared range and
+// matrix, a change of size, and a pixel format that cannot be converted.
+#include "convert/video_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "test_pictures.h"
+
+namespace brisklet {
+namespace {
+
+constexpr int kGridWidth = 192;
+constexpr int kGridHeight = 160;
+
+// A frame of blue, green, red pixels copied from a picture of the same layout.
+FramePtr BgrFrame(const std::vector<uint8_t>& bgr, int width, int height) {
+  FramePtr frame(av_frame_alloc());
+  frame->format = AV_PIX_FMT_BGR24;
+  frame->width = width;
+  frame->height = height;
+  EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(&bgr[size_t(y) * width * 3], width * 3, frame->data[0] + y * frame->linesize[0]);
+  return frame;
+}
+
+FramePtr YuvFrame(int width, int height, uint8_t y, uint8_t u, uint8_t v, AVColorRange range,
+                  AVColorSpace space) {
+  FramePtr frame(av_frame_alloc());
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = width;
+  frame->height = height;
+  frame->color_range = range;
+  frame->colorspace = space;
+  EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+  const uint8_t values[3] = {y, u, v};
+  for (int plane = 0; plane < 3; ++plane) {
+    const int rows = plane == 0 ? height : height / 2;
+    for (int row = 0; row < rows; ++row)
+      std::memset(frame->data[plane] + row * frame->linesize[plane], values[plane],
+                  plane == 0 ? width : width / 2);
+  }
+  return frame;
+}
+
+// What colour a grab pixel is: 'k' black, 'r', 'g', 'b', 'w' gray, '?' other.
+char ColourAt(const std::vector<uint8_t>& grab, int x, int y) {
+  const uint8_t* p = &grab[(static_cast<size_t>(y) * kGridWidth + x) * 3];
+  const int b = p[0], g = p[1], r = p[2];
+  if (r < 40 && g < 40 && b < 40) return 'k';
+  if (r > 180 && g < 90 && b < 90) return 'r';
+  if (g > 180 && r < 90 && b < 90) return 'g';
+  if (b > 180 && r < 90 && g < 90) return 'b';
+  if (std::abs(r - 128) < 30 && std::abs(g - 128) < 30 && std::abs(b - 128) < 30) return 'w';
+  return '?';
+}
+
+struct Probe {
+  int x, y;
+  char colour;
+};
+
+// Red, green and blue bands over a quarter, a half and a quarter of a picture
+// twice as wide as the grab's shape (2.4 : 1 against 1.2 : 1).
+TEST(VideoScaler, FitModesAndPixelAspect) {
+  const std::vector<Probe> padded = {
+      {96, 2, 'k'},  {96, 37, 'k'}, {96, 42, 'g'}, {96, 117, 'g'}, {96, 122, 'k'}, {96, 157, 'k'},
+      {20, 80, 'r'}, {45, 80, 'r'}, {51, 80, 'g'}, {140, 80, 'g'}, {147, 80, 'b'}, {189, 80, 'b'}};
+  const std::vector<Probe> cropped = {
+      {1, 1, 'g'}, {190, 1, 'g'}, {1, 158, 'g'}, {190, 158, 'g'}, {96, 80, 'g'}};
+  const std::vector<Probe> stretched = {{20, 1, 'r'},    {45, 158, 'r'}, {51, 1, 'g'},
+                                        {140, 158, 'g'}, {147, 1, 'b'},  {190, 80, 'b'},
+                                        {96, 158, 'g'},  {20, 80, 'r'}};
+  const struct {
+    const char* name;
+    int width;          // of the stored picture, 160 high
+    AVRational aspect;  // of its pixels
+    FitMode fit;
+    const std::vector<Probe>& probes;
+  } cases[] = {
+      {"wide pad", 384, {1, 1}, FitMode::Pad, padded},
+      {"wide crop", 384, {1, 1}, FitMode::Crop, cropped},
+      {"wide stretch", 384, {1, 1}, FitMode::Stretch, stretched},
+      // Stored 192 x 160 with pixels twice as wide as high: shown 384 x 160.
+      {"wide pixels pad", 192, {2, 1}, FitMode::Pad, padded},
+      {"wide pixels crop", 192, {2, 1}, FitMode::Crop, cropped},
+      {"wide pixels stretch", 192, {2, 1}, FitMode::Stretch, stretched},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FramePtr frame = BgrFrame(test::BandsPicture(c.width, 160), c.width, 160);
+    VideoScaler scaler(kGridWidth, kGridHeight, c.fit, 0);
+    std::vector<uint8_t> grab(kGridWidth * kGridHeight * 3, 0x55);
+    ASSERT_TRUE(scaler.Scale(*frame, c.aspect, grab.data())) << scaler.Error();
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(ColourAt(grab, p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
+  }
+}
+
+// A 160 x 192 gray picture with a red top left corner: each counterclockwise
+// quarter turn takes the corner round, and a sideways picture fills the grab.
+TEST(VideoScaler, QuarterTurns) {
+  const struct {
+    int turns;
+    int cornerX, cornerY;  // the middle of the red corner in the grab
+    bool sideBars;         // still tall: black bars left and right
+  } cases[] = {
+      // Upright 160 x 192 in 192 x 160: 133 columns from column 29.
+      {0, 29 + 16, 20, true},
+      {1, 24, 140, false},
+      {2, 29 + 133 - 16, 140, true},
+      {3, 168, 20, false},
+  };
+  const FramePtr frame = BgrFrame(test::CornerPicture(160, 192), 160, 192);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.turns);
+    VideoScaler scaler(kGridWidth, kGridHeight, FitMode::Pad, c.turns);
+    std::vector<uint8_t> grab(kGridWidth * kGridHeight * 3);
+    ASSERT_TRUE(scaler.Scale(*frame, {1, 1}, grab.data())) << scaler.Error();
+    EXPECT_EQ(ColourAt(grab, c.cornerX, c.cornerY), 'r');
+    EXPECT_EQ(ColourAt(grab, kGridWidth - 1 - c.cornerX, c.cornerY), 'w');
+    EXPECT_EQ(ColourAt(grab, c.cornerX, kGridHeight - 1 - c.cornerY), 'w');
+    EXPECT_EQ(ColourAt(grab, kGridWidth - 1 - c.cornerX, kGridHeight - 1 - c.cornerY), 'w');
+    EXPECT_EQ(ColourAt(grab, 3, 80), c.sideBars ? 'k' : 'w');
+    EXPECT_EQ(ColourAt(grab, 188, 80), c.sideBars ? 'k' : 'w');
+  }
+}
+
+// The range and the matrix that the frame declares decide its colours.
+TEST(VideoScaler, DeclaredRangeAndMatrix) {
+  const struct {
+    const char* name;
+    uint8_t y, u, v;
+    AVColorRange range;
+    AVColorSpace space;
+    int blue, green, red;
+  } cases[] = {
+      {"limited white", 235, 128, 128, AVCOL_RANGE_MPEG, AVCOL_SPC_BT470BG, 255, 255, 255},
+      {"limited black", 16, 128, 128, AVCOL_RANGE_MPEG, AVCOL_SPC_BT470BG, 0, 0, 0},
+      {"full-range gray", 235, 128, 128, AVCOL_RANGE_JPEG, AVCOL_SPC_BT470BG, 235, 235, 235},
+      {"full-range dark", 16, 128, 128, AVCOL_RANGE_JPEG, AVCOL_SPC_BT470BG, 16, 16, 16},
+      // R = 1.164 (Y - 16) + 1.596 (V - 128) and so on, against BT.709's 1.793 ...
+      {"BT.601 colour", 128, 100, 180, AVCOL_RANGE_MPEG, AVCOL_SPC_BT470BG, 74, 99, 213},
+      {"BT.709 colour", 128, 100, 180, AVCOL_RANGE_MPEG, AVCOL_SPC_BT709, 71, 109, 224},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FramePtr frame = YuvFrame(64, 48, c.y, c.u, c.v, c.range, c.space);
+    VideoScaler scaler(32, 24, FitMode::Stretch, 0);
+    std::vector<uint8_t> grab(32 * 24 * 3);
+    ASSERT_TRUE(scaler.Scale(*frame, {1, 1}, grab.data())) << scaler.Error();
+    const uint8_t* middle = &grab[(12 * 32 + 16) * 3];
+    EXPECT_NEAR(middle[0], c.blue, 3);
+    EXPECT_NEAR(middle[1], c.green, 3);
+    EXPECT_NEAR(middle[2], c.red, 3);
+  }
+}
+
+// Frames that change size part way are fitted anew: a small 4:3 gray picture
+// fills the 4:3 grab, then a wide one gets bars.
+TEST(VideoScaler, FollowsAChangeOfSize) {
+  VideoScaler scaler(64, 48, FitMode::Pad, 0);
+  std::vector<uint8_t> grab(64 * 48 * 3);
+  const FramePtr small = BgrFrame(std::vector<uint8_t>(32 * 24 * 3, 100), 32, 24);
+  ASSERT_TRUE(scaler.Scale(*small, {1, 1}, grab.data())) << scaler.Error();
+  EXPECT_EQ(grab[0], 100);
+  EXPECT_EQ(grab[(24 * 64 + 32) * 3], 100);
+  const FramePtr wide = BgrFrame(std::vector<uint8_t>(128 * 48 * 3, 200), 128, 48);
+  ASSERT_TRUE(scaler.Scale(*wide, {1, 1}, grab.data())) << scaler.Error();
+  EXPECT_EQ(grab[0], 0) << "a bar above the wide picture";
+  EXPECT_EQ(grab[(24 * 64 + 32) * 3], 200);
+}
+
+TEST(VideoScaler, RefusesAPixelFormatItCannotConvert) {
+  FramePtr frame(av_frame_alloc());
+  frame->format = AV_PIX_FMT_VAAPI;  // pictures that stay on the graphics card
+  frame->width = 64;
+  frame->height = 48;
+  VideoScaler scaler(64, 48, FitMode::Pad, 0);
+  std::vector<uint8_t> grab(64 * 48 * 3);
+  EXPECT_FALSE(scaler.Scale(*frame, {1, 1}, grab.data()));
+  EXPECT_EQ(scaler.Error(), "cannot convert pictures of pixel format vaapi");
+}
+
+}  // namespace
+}  // namespace brisklet
