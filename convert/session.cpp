@@ -221,7 +221,7 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
                      (s->RecordedTickCount == 1 ? ", and only one was recorded" : "") +
                      "; no movie was written";
     DiscardMovieFile(s->Writer, settings.Output.c_str());
-  } else if (halfRecord) {
+  } else if (halfRecord && !result.Stopped) {  // a Stop cuts its pair as the window does
     AddLine(result.Problem, "picture " + std::to_string(pictures) +
                                 " made only half a record (a record takes two pictures): the "
                                 "movie ends before it");

@@ -20,6 +20,8 @@
 #include "shell/Prop.h"
 #include "shell/fonts.h"
 #include "shell/frame_source.h"
+#include "shell/window_hints.h"
+#include "shell/video_conversion.h"
 
 TForm1* Form1 = nullptr;
 
@@ -72,7 +74,7 @@ QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& pla
   button->setIcon(glyph);
   button->setIconSize(QSize(16, 16));
   button->setToolTip(hint);
-  button->setFocusPolicy(Qt::TabFocus);
+  button->setFocusPolicy(Qt::NoFocus);  // no keyboard shortcuts: Space must not press it
   return button;
 }
 
@@ -123,7 +125,8 @@ TForm1::TForm1()
   palette.setColor(QPalette::Window, kBackground);
   setPalette(palette);
   setAutoFillBackground(true);
-  move(kFirstPlace);
+  brisklet::AskForFrame(*this, brisklet::WindowFrameKind::FixedDialog);
+  brisklet::PlaceOnItsScreen(*this, kFirstPlace);
 
   NewBtn = MakeSpeedButton(this, "NewBtn", {8, 104, 25, 22}, Glyph("new.svg"), "New video");
   RecBtn = MakeSpeedButton(this, "RecBtn", {32, 104, 57, 22},
@@ -192,27 +195,37 @@ TForm1::TForm1()
   // program-start values until the user moves a bar.
   connect(Bright, &QSlider::valueChanged, this, &TForm1::BrightChange);
   connect(Contr, &QSlider::valueChanged, this, &TForm1::BrightChange);
+
+  Conversion = new brisklet::VideoConversion(*this);
 }
 
-TForm1::~TForm1() { CloseMovieFile(Encoder->Writer); }
+TForm1::~TForm1() {
+  delete Conversion;  // ends a conversion while the buttons still stand
+  CloseMovieFile(Encoder->Writer);
+}
 
 void TForm1::SetFrameSource(std::unique_ptr<brisklet::FrameSource> source) {
   Source = std::move(source);
 }
 
-bool TForm1::MovieRunning() const { return Timer1->isActive() || Encoder->Writer.Handle != -1; }
+bool TForm1::MovieRunning() const {
+  return Timer1->isActive() || Encoder->Writer.Handle != -1 || Conversion->Running();
+}
 
 void TForm1::ShowError(const char* message) {
   QMessageBox::critical(this, "Error", message, QMessageBox::Ok);
 }
 
-void TForm1::NewBtnClick() {
-  QString path;
-  if (FileDlgAnswer) {
-    path = FileDlgAnswer();
-  } else if (FileDlg->exec() == QDialog::Accepted && !FileDlg->selectedFiles().isEmpty()) {
-    path = FileDlg->selectedFiles().first();
+QString TForm1::RunFileDlg() {
+  if (FileDlgAnswer) return FileDlgAnswer();
+  if (FileDlg->exec() == QDialog::Accepted && !FileDlg->selectedFiles().isEmpty()) {
+    return FileDlg->selectedFiles().first();
   }
+  return {};
+}
+
+void TForm1::NewBtnClick() {
+  const QString path = RunFileDlg();
   if (path.isEmpty()) return;
   if (PropForm->exec() != QDialog::Accepted) return;
   try {
@@ -241,8 +254,7 @@ bool TForm1::StartMovie(const QString& path) {
   FrameForm->SetMovieSize(params.W, params.H, params.ZoomFactor);
   if (!Source) Source = brisklet::MakeFrameSource(*FrameForm);
   brisklet::BeginMovie(*Encoder, params);
-  FrameForm->show();
-  FrameForm->raise();
+  FrameForm->ShowForMovie();
 
   RecBtn->setEnabled(true);
   StopBtn->setEnabled(true);
@@ -255,19 +267,32 @@ bool TForm1::StartMovie(const QString& path) {
 }
 
 void TForm1::RecBtnClick() {
-  brisklet::StartRecording(*Encoder);
+  if (Conversion->Running()) {
+    Conversion->Record();
+  } else {
+    brisklet::StartRecording(*Encoder);
+    FrameForm->ShowForMovie();  // the hole must be on the screen for what is written
+  }
   PauseBtn->show();
   RecBtn->hide();
   StopBtn->show();
 }
 
 void TForm1::PauseBtnClick() {
-  brisklet::PauseRecording(*Encoder);
+  if (Conversion->Running()) {
+    Conversion->Pause();
+  } else {
+    brisklet::PauseRecording(*Encoder);
+  }
   RecBtn->show();
   PauseBtn->hide();
 }
 
 void TForm1::StopBtnClick() {
+  if (Conversion->Running()) {
+    Conversion->Stop();  // the window turns idle when the worker has closed the movie
+    return;
+  }
   brisklet::PauseRecording(*Encoder);  // RecordRequested = false
   Timer1->stop();
   brisklet::EndMovie(*Encoder, *this);  // the final status, then the file is closed
@@ -298,8 +323,11 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::DrawPreview(const brisklet::EncoderState& state) {
-  const int w = state.Params.W;
-  const int h = state.Params.H;
+  DrawPreviewPicture(state.PreviewImage, state.Params.W, state.Params.H, state.ChangeRect);
+}
+
+void TForm1::DrawPreviewPicture(const uint8_t* previewImage, int w, int h,
+                                const brisklet::Rect& rect) {
   // Centred by the panel's outer size, placed in its client area: the canvas
   // that sits inside the border.
   const int x0 = (Pv->width() - w) >> 1;
@@ -308,13 +336,12 @@ void TForm1::DrawPreview(const brisklet::EncoderState& state) {
       y0 + h > PvCanvas.height()) {
     return;
   }
-  const uint8_t* gray = state.PreviewImage;  // three equal bytes a pixel
+  const uint8_t* gray = previewImage;  // three equal bytes a pixel
   for (int r = 0; r < h; ++r) {
     auto* line = reinterpret_cast<QRgb*>(PvCanvas.scanLine(y0 + r)) + x0;
     for (int c = 0; c < w; ++c, gray += 3) line[c] = qRgb(*gray, *gray, *gray);
   }
   // One pixel wide, on the first and last column and row of ChangeRect.
-  const brisklet::Rect& rect = state.ChangeRect;
   if (rect.Width > 0 && rect.Height > 0) {
     const QRgb outline = kOutlineColor.rgb();
     const int left = x0 + rect.Left, top = y0 + rect.Top;
@@ -346,6 +373,7 @@ void TForm1::ShowStatus(const char* statusText) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // Closing the main window during a movie stops it first, so the file ends
   // on a whole record and is closed; then the program ends, help windows too.
+  if (Conversion->Running()) Conversion->StopAndWait();
   if (MovieRunning()) StopBtnClick();
   event->accept();
   QApplication::quit();

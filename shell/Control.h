@@ -14,6 +14,9 @@ class QLabel;
 class QSlider;
 class QTimer;
 class QToolButton;
+namespace brisklet {
+class VideoConversion;
+}
 
 class TForm1 : public QWidget, public brisklet::Presentation {
   Q_OBJECT
@@ -51,12 +54,21 @@ class TForm1 : public QWidget, public brisklet::Presentation {
   // The preview and the status line, as the frame tick and Stop show them.
   void DrawPreview(const brisklet::EncoderState& state) override;
   void ShowStatus(const char* statusText) override;
+  // PreviewImage (three equal bytes a pixel, w by h) with rect outlined.
+  void DrawPreviewPicture(const uint8_t* previewImage, int w, int h, const brisklet::Rect& rect);
   // Wipes the preview panel to white at once, as New does.
   void ClearPreview();
+
+  // Converting a video file in this window: a drop, Pv's menu, the command line.
+  brisklet::VideoConversion* Conversion;
 
   // When set, New takes the movie's file name from here instead of running
   // FileDlg; an empty name is a cancelled dialog.
   std::function<QString()> FileDlgAnswer;
+  // The movie's file name from FileDlg (or FileDlgAnswer); "" if cancelled.
+  QString RunFileDlg();
+  // The error box of New: "Error", the error icon, an OK button.
+  void ShowError(const char* message);
 
   // The screen grab; New makes the one for this window system when none is set.
   void SetFrameSource(std::unique_ptr<brisklet::FrameSource> source);
@@ -69,7 +81,6 @@ class TForm1 : public QWidget, public brisklet::Presentation {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void ShowError(const char* message);
   bool StartMovie(const QString& path);
 
   // Allocated once: the state is too big for the stack and lives from start to exit.

@@ -2,11 +2,14 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QRegion>
+#include <QWindow>
 #include <QtMath>
 
 #include "shell/Control.h"
 #include "shell/fonts.h"
+#include "shell/window_hints.h"
 
 TFrameForm* FrameForm = nullptr;
 
@@ -40,6 +43,7 @@ TFrameForm::TFrameForm()
   Bevel1->setObjectName("Bevel1");
   Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Bevel1->setLineWidth(1);
+  brisklet::AskForFrame(*this, brisklet::WindowFrameKind::ToolWindow);
 }
 
 void TFrameForm::SetMovieSize(int w, int h, int z) {
@@ -76,4 +80,39 @@ void TFrameForm::FormClose() { Form1->StopBtnClick(); }
 void TFrameForm::closeEvent(QCloseEvent* event) {
   if (Form1->MovieRunning()) FormClose();
   event->accept();
+}
+
+void TFrameForm::ShowForMovie() {
+  // Shown again, a window would be placed anew by the window manager: asking
+  // for the old place keeps the hole over the video from one movie to the
+  // next. A larger window than last time is moved just enough to fit there.
+  if (KeptPlace && !isVisible()) brisklet::PlaceOnItsScreen(*this, *KeptPlace);
+  // Minimised during the last movie, it would open minimised, out of sight.
+  brisklet::BringBack(*this);
+  show();
+  raise();
+}
+
+void TFrameForm::hideEvent(QHideEvent* event) {
+  if (!event->spontaneous()) KeptPlace = pos();  // hidden by Stop, not minimised
+  QWidget::hideEvent(event);
+}
+
+void TFrameForm::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  // A window manager moves it as from its title bar; without one it follows
+  // the pointer here. The hole is no part of the window and gets no clicks.
+  if (windowHandle() && windowHandle()->startSystemMove()) return;
+  DragStart = event->globalPosition().toPoint();
+  DragFrom = pos();
+}
+
+void TFrameForm::mouseMoveEvent(QMouseEvent* event) {
+  if (!DragStart || !(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+  move(DragFrom + event->globalPosition().toPoint() - *DragStart);
+}
+
+void TFrameForm::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) DragStart.reset();
+  QWidget::mouseReleaseEvent(event);
 }

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <optional>
 
 class QFrame;
 
@@ -32,11 +33,24 @@ class TFrameForm : public QWidget {
   // The Stop sequence of the main window: closing the frame window ends the movie.
   void FormClose();
 
+  // Shows the window for a movie: at the first New where the window system
+  // puts it, later where the last movie left it; never minimised.
+  void ShowForMovie();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  // A drag on the border around the hole moves the window, also where no
+  // window manager gives it a title bar.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  QSize NativeHoleSize;  // W*z by H*z
+  QSize NativeHoleSize;             // W*z by H*z
+  std::optional<QPoint> KeptPlace;  // the outer frame's place when the last movie ended
+  std::optional<QPoint> DragStart;  // where the pointer went down, screen position
+  QPoint DragFrom;                  // the window's place then
 };
 
 extern TFrameForm* FrameForm;

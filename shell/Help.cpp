@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "shell/fonts.h"
+#include "shell/window_hints.h"
 
 THelpForm* HelpForm = nullptr;
 
@@ -56,11 +57,13 @@ THelpForm::THelpForm()
   setAttribute(Qt::WA_DeleteOnClose);  // nothing refers to a closed help window
   setFont(brisklet::SansSerifFont());
   resize(kClientWidth, kClientHeight);
+  brisklet::AskForFrame(*this, brisklet::WindowFrameKind::ResizableWindow);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
-  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Selectable and copyable, with no text caret: nothing can be typed here.
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -8,9 +8,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
+#include <QWindow>
 
 #include "moviefile/movie_format.h"
+#include "shell/Control.h"
 #include "shell/fonts.h"
+#include "shell/window_hints.h"
 
 TPropForm* PropForm = nullptr;
 
@@ -63,6 +67,7 @@ TPropForm::TPropForm()
   setFixedSize(kClientWidth, kClientHeight);
   setFont(brisklet::SansSerifFont());
   setModal(true);
+  brisklet::AskForFrame(*this, brisklet::WindowFrameKind::FixedDialog);
 
   W = MakeList(this, "W", {104, 16, 113, 21}, kWidths, "96");
   Button1 = new QPushButton("OK", this);
@@ -114,11 +119,30 @@ brisklet::MovieParams TPropForm::ChosenMovieParams() const {
 }
 
 void TPropForm::showEvent(QShowEvent* event) {
+  // Tied to the main window, so that the window manager keeps the two
+  // together, the dialog above it.
+  if (Form1 && Form1->windowHandle() && windowHandle()) {
+    windowHandle()->setTransientParent(Form1->windowHandle());
+  }
   // Centred on the screen at every showing.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect place = frameGeometry();
     place.moveCenter(screen->availableGeometry().center());
-    move(place.topLeft());
+    brisklet::PlaceOnItsScreen(*this, place.topLeft());
   }
   QDialog::showEvent(event);
+}
+
+void TPropForm::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The modal dialog holds the main window: minimised, it could not be
+  // answered and the program would take no more clicks.
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    QTimer::singleShot(0, this, [this] {
+      if (!isVisible() || !isMinimized()) return;
+      brisklet::BringBack(*this);
+      raise();
+      activateWindow();
+    });
+  }
 }

@@ -40,6 +40,7 @@ class TPropForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 };
 
 extern TPropForm* PropForm;

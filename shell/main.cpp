@@ -1,4 +1,5 @@
-// brisklet: records the video under the frame window as a movie for the SL45i.
+// brisklet: records the video under the frame window as a movie for the SL45i,
+// or converts the video file named on the command line.
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -8,6 +9,15 @@
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
+  const brisklet::CommandLine line = brisklet::ParseCommandLine({argv + 1, argv + argc});
+  if (line.Help) {
+    std::fputs(brisklet::kUsage, stdout);
+    return 0;
+  }
+  if (!line.Problem.empty()) {
+    std::fprintf(stderr, "brisklet: %s\n%s", line.Problem.c_str(), brisklet::kUsage);
+    return 2;
+  }
   const std::string problem = brisklet::PrepareWindowSystem();
   if (!problem.empty()) {
     std::fprintf(stderr, "brisklet: %s\n", problem.c_str());
@@ -17,6 +27,7 @@ int main(int argc, char** argv) {
   brisklet::InitialiseApplication();
   brisklet::CreateForms();
   Form1->show();
+  if (!line.VideoPath.empty()) brisklet::ConvertVideoOfCommandLine(line.VideoPath);
   // An error that ends the message loop is shown in the program's own box,
   // one of an unknown kind with no text; the program still ends normally.
   try {

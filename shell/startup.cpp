@@ -3,13 +3,16 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QTimer>
 #include <QtGlobal>
 
 #include "shell/Control.h"
 #include "shell/Frame.h"
 #include "shell/Prop.h"
 #include "shell/fonts.h"
+#include "shell/video_conversion.h"
 
 static void InitialiseResources() { Q_INIT_RESOURCE(resources); }
 
@@ -38,6 +41,33 @@ std::string PrepareWindowSystem() {
   return {};
 }
 
+const char* const kUsage =
+    "Usage: brisklet [VIDEO]\n"
+    "Records the video under its frame window as a movie for the Siemens SL45i;\n"
+    "with VIDEO, converts that video file in the window.\n";
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (const std::string& argument : arguments) {
+    if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+      line.Help = true;
+    } else if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+      line.Problem = "unknown option " + argument.substr(0, 40);
+    } else if (argument.empty()) {
+      line.Problem = "the video file's name is empty";
+    } else if (!line.VideoPath.empty()) {
+      line.Problem = "one video file at a time";
+    } else {
+      line.VideoPath = argument;
+    }
+    if (!line.Problem.empty()) break;
+  }
+  return line;
+}
+
 void InitialiseApplication() {
   InitialiseResources();
   QApplication::setApplicationName(kApplicationTitle);
@@ -51,6 +81,11 @@ void CreateForms() {
   Form1 = new TForm1();
   FrameForm = new TFrameForm();
   PropForm = new TPropForm();
+}
+
+void ConvertVideoOfCommandLine(const std::string& videoPath) {
+  const QString video = QFile::decodeName(videoPath.c_str());
+  QTimer::singleShot(0, Form1, [video] { Form1->Conversion->ConvertVideoFile(video); });
 }
 
 void DestroyForms() {

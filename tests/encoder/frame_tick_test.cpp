@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "encoder_fixture.h"
-#include "tests/file_faults.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/write_calls.h"
 
 namespace brisklet {
 namespace {

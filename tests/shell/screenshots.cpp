@@ -1,22 +1,28 @@
 // Makes the README's pictures: the main window while recording, the
-// properties dialog, the frame window over a picture and the help window. Runs its own Xvfb
-// with openbox for the window decorations. Usage: brisklet_screenshots DIR
+// properties dialog, the frame window over a picture, the help window and the
+// main window converting a video file. Runs its own Xvfb with openbox for the
+// window decorations; the video is made of the painted scene with ffmpeg.
+// Usage: brisklet_screenshots DIR
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 #include "shell/Control.h"
 #include "shell/Frame.h"
 #include "shell/Prop.h"
 #include "shell/startup.h"
+#include "shell/video_conversion.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -77,6 +83,23 @@ bool Save(const QRect& area, const QString& path) {
 }
 
 void Settle(int ms) { QTest::qWait(ms); }
+
+// Eight seconds of the scene with its clouds moving, as a video file.
+bool MakeSceneVideo(SceneWindow& scene, const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+                          "bgra", "-s", QString("%1x%2").arg(scene.width()).arg(scene.height()),
+                          "-r", "25", "-i", "-", "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+  if (!ffmpeg.waitForStarted()) return false;
+  for (int frame = 0; frame < 200; ++frame) {
+    scene.Tick = frame;
+    const QImage picture = scene.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ffmpeg.write(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+    ffmpeg.waitForBytesWritten(-1);
+  }
+  ffmpeg.closeWriteChannel();
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
 
 }  // namespace
 
@@ -150,6 +173,32 @@ int main(int argc, char** argv) {
       w->close();
     }
   }
+
+  // A video file converted in the window, caught half way.
+  const QString video = QDir::temp().filePath("brisklet-screenshot.mp4");
+  if (MakeSceneVideo(scene, video)) {
+    Form1->Conversion->AfterTick = [&](int64_t ticks) {
+      // Slowed down, so that the preview and the counts have moved on.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (ticks != 80) return;
+      std::promise<void> shot;
+      QMetaObject::invokeMethod(
+          Form1,
+          [&] {
+            ok &= Save(Form1->frameGeometry(), folder + "/screenshot-convert.png");
+            shot.set_value();
+          },
+          Qt::QueuedConnection);
+      shot.get_future().wait();
+    };
+    QTimer::singleShot(300, PropForm, [] { PropForm->Button1->click(); });
+    Form1->Conversion->ConvertVideoFile(video);
+    ok &= QTest::qWaitFor([] { return !Form1->Conversion->Running(); }, 60000);
+  } else {
+    std::printf("could not make %s with ffmpeg\n", qPrintable(video));
+    ok = false;
+  }
+  QFile::remove(video);
   QFile::remove(QDir::temp().filePath("brisklet-screenshot.mvi"));
   brisklet::DestroyForms();
   return ok ? 0 : 1;

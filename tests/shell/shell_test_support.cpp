@@ -10,6 +10,7 @@
 
 #include "shell/Control.h"
 #include "shell/Prop.h"
+#include "shell/video_conversion.h"
 
 namespace brisklet::test {
 
@@ -100,8 +101,13 @@ GrabResult MovingPictureSource::Grab(const MovieParams& params, uint8_t* capture
 
 void StopIfRunning() {
   CancelWatchers();
+  if (Form1 && Form1->Conversion->Running()) Form1->Conversion->StopAndWait();
   if (Form1 && Form1->MovieRunning()) Form1->StopBtnClick();
-  if (Form1) Form1->FileDlgAnswer = nullptr;
+  if (Form1) {
+    Form1->FileDlgAnswer = nullptr;
+    Form1->Conversion->VideoDlgAnswer = nullptr;
+    Form1->Conversion->AfterTick = nullptr;
+  }
 }
 
 }  // namespace brisklet::test

@@ -19,6 +19,7 @@
 #include "tools/brisklet-mvi/mvi_info.h"
 #include "tools/brisklet-mvi/mvi_player.h"
 #include "tools/brisklet-mvi/mvi_render.h"
+#include "tools/brisklet-mvi/mvi_thumbnail.h"
 #include "tools/brisklet-mvi/output_file.h"
 #include "tools/brisklet-mvi/png_writer.h"
 #include "util/parse_int.h"
@@ -41,6 +42,7 @@ constexpr const char* kShortHelp =
     "       brisklet-mvi render [--png DIR] [--gif FILE] [--scale N] [--outline]\n"
     "                           [--subframes] [--weights A:B] FILE\n"
     "       brisklet-mvi play [--scale N] [--weights A:B] [--outline] [--blend] FILE\n"
+    "       brisklet-mvi thumbnail [--size N] MOVIE OUT.png\n"
     "       brisklet-mvi --help | --version\n";
 
 constexpr const char* kLongHelp =
@@ -67,6 +69,11 @@ constexpr const char* kLongHelp =
     "                subframes as the phone does, or blended.\n"
     "      --scale N, --weights A:B, --outline as for render; --blend starts blended;\n"
     "      --quit-after MS closes the window after MS milliseconds.\n"
+    "  thumbnail MOVIE OUT.png   the record a tenth of the way into the movie,\n"
+    "                blended, as one PNG for file managers; nothing is written for a\n"
+    "                damaged or empty movie.\n"
+    "      --size N        the longer side at most N pixels (1 to 4096; 128 if not\n"
+    "                      given), enlarged by a whole factor so pixels stay sharp\n"
     "\n"
     "FILE may be - for the standard input. Records are numbered from 0, as in the\n"
     "names of the PNG pictures. A shade in render and play is the time-weighted\n"
@@ -282,6 +289,11 @@ int Run(int argc, char** argv) {
   if (args[0] == "--version") {
     std::printf("brisklet-mvi %s\n", BRISKLET_VERSION);
     return kDone;
+  }
+  if (args[0] == "thumbnail") {
+    ThumbnailCommand thumbnail;
+    const std::string problem = ParseThumbnailArguments(args, thumbnail);
+    return problem.empty() ? RunThumbnail(thumbnail) : Usage(problem);
   }
   CommandLine cl;
   const std::string problem = ParseArguments(args, cl);

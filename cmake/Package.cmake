@@ -1,0 +1,36 @@
+# The Debian package: `cpack -G DEB` in the build folder (scripts/package)
+# makes brisklet-converter_VERSION_ARCH.deb of what `cmake --install` puts in
+# place, under /usr. dpkg-shlibdeps works out the libraries it depends on;
+# Debian's triggers then register the file type, the entries and the icons.
+set(BRISKLET_PACKAGE_MAINTAINER "Brisklet Converter maintainers <maintainers@brisklet.example>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_PACKAGE_NAME brisklet-converter)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Brisklet Converter")
+set(CPACK_PACKAGE_CONTACT ${BRISKLET_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_HOMEPAGE_URL ${BRISKLET_HOMEPAGE_URL})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "video to movies for the Siemens SL45i phone")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Brisklet Converter turns video into movies for the monochrome display of\n"
+    "the Siemens SL45i phone, where the Brisklet player shows them. The window\n"
+    "records whatever a video player shows under its frame window, with a live\n"
+    "preview. brisklet-convert converts a video file faster than real time, and\n"
+    "brisklet-mvi describes, checks, renders, plays and thumbnails the movies.")
+# (No semicolons in the text: CMake would read them as list separators.)
+list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BRISKLET_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window shows its icons through Qt's SVG plugin, which no library links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
+
+include(CPack)

@@ -1,0 +1,368 @@
+#include "shell/video_conversion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSlider>
+#include <QToolButton>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "convert/open_input.h"
+#include "convert/progress.h"
+#include "convert/session.h"
+#include "moviefile/movie_writer.h"
+#include "shell/Control.h"
+#include "shell/Prop.h"
+
+namespace brisklet {
+
+namespace {
+
+constexpr char kConvertItem[] = "Convert a video file...";
+constexpr char kVideoDlgTitle[] = "Convert a video file";
+const QStringList kVideoDlgFilters = {
+    "Video files (*.mp4 *.m4v *.mkv *.webm *.mov *.avi *.mpg *.mpeg *.ts *.ogv *.wmv *.flv)",
+    "All files (*)"};
+
+// The local file a drag brings, or "" for anything else.
+QString DraggedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().first();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+bool RefreshPacer::Due(Clock::time_point now) {
+  if (Shown && now - Last < Gap) return false;
+  Shown = true;
+  Last = now;
+  return true;
+}
+
+QString SuggestedMovieName(const QString& videoPath) {
+  const QFileInfo video(videoPath);
+  return video.absoluteDir().filePath(video.completeBaseName() + ".mvi");
+}
+
+// The conversion on its own thread. The worker runs the session and, as its
+// presentation, copies a picture and the counts for the window when one is
+// due; the window takes them on its own thread.
+struct ConversionWorker final : Presentation {
+  ConvertSettings Settings;
+  SessionControl Control{true};  // a paused conversion waits
+  std::function<void(int64_t)> AfterTick;
+  std::thread Thread;
+
+  // On the worker only.
+  RefreshPacer Pacer{kPreviewRefreshGap};
+  int64_t ExpectedTicks = -1;
+  int64_t TicksDone = 0;
+  std::function<void()> PostShown;  // asks the window to take Shown
+
+  // What the window shows next, and the end, under Lock.
+  struct Picture {
+    std::vector<uint8_t> Preview;  // PreviewImage: three equal bytes a pixel
+    int W = 0, H = 0;
+    Rect ChangeRect;
+    std::string Status;  // the status line
+  };
+  std::mutex Lock;
+  Picture Shown;
+  bool ShownWaiting = false;  // a picture is waiting for the window
+  SessionResult Result;
+
+  void Run() {
+    try {
+      ::brisklet::Result<std::unique_ptr<FrameInput>> opened = OpenFrameInput(Settings);
+      if (!opened) {
+        Result.Fault = SessionFault::InputFailed;
+        Result.Problem = opened.Error();
+        return;
+      }
+      std::unique_ptr<FrameInput>& input = *opened;
+      ExpectedTicks = input->ExpectedTicks();
+      Result = RunSession(Settings, *input, Control, *this, [this](const SessionProgress& p) {
+        TicksDone = p.Ticks;
+        if (AfterTick) AfterTick(p.Ticks);
+      });
+    } catch (const std::exception& e) {
+      Result.Fault = SessionFault::InputFailed;
+      Result.Problem = e.what();
+    }
+  }
+
+  void DrawPreview(const EncoderState& s) override {
+    if (!Pacer.Due(RefreshPacer::Clock::now())) return;
+    // The counts of the picture's own tick.
+    SessionProgress progress;
+    progress.Ticks = TicksDone;
+    progress.ExpectedTicks = ExpectedTicks;
+    progress.Frames = s.RecordedTickCount;
+    progress.BytesWritten = s.Writer.BytesWritten;
+    const size_t bytes = static_cast<size_t>(s.Params.W) * s.Params.H * 3;
+    bool post = false;
+    {
+      std::lock_guard<std::mutex> hold(Lock);
+      Shown.Preview.assign(s.PreviewImage, s.PreviewImage + bytes);
+      Shown.W = s.Params.W;
+      Shown.H = s.Params.H;
+      Shown.ChangeRect = s.ChangeRect;
+      Shown.Status = FormatSessionStatus(progress);
+      post = !ShownWaiting;
+      ShownWaiting = true;
+    }
+    if (post) PostShown();
+  }
+  // The counts go with the pictures.
+  void ShowStatus(const char*) override {}
+};
+
+VideoConversion::VideoConversion(TForm1& form) : QObject(&form), Form(form) {
+  PvMenu = new QMenu(&Form);
+  PvMenu->setObjectName("PvMenu");
+  ConvertAct = PvMenu->addAction(kConvertItem);
+  ConvertAct->setObjectName("ConvertAct");
+  // Once the menu has closed, not from inside its mouse handling.
+  connect(ConvertAct, &QAction::triggered, this, &VideoConversion::ConvertActClick,
+          Qt::QueuedConnection);
+
+  VideoDlg = new QFileDialog(&Form, kVideoDlgTitle);
+  VideoDlg->setObjectName("VideoDlg");
+  VideoDlg->setAcceptMode(QFileDialog::AcceptOpen);
+  VideoDlg->setFileMode(QFileDialog::ExistingFile);
+  VideoDlg->setNameFilters(kVideoDlgFilters);
+  VideoDlg->setOption(QFileDialog::DontUseNativeDialog);
+
+  Form.setAcceptDrops(true);
+  Form.installEventFilter(this);
+  Form.Pv->installEventFilter(this);
+
+  // The bars work during a conversion as during a recording: each move
+  // applies from the next tick.
+  connect(Form.Bright, &QSlider::valueChanged, this, [this](int position) {
+    ExposureMoved = true;
+    if (Worker) Worker->Control.MoveBright(position);
+  });
+  connect(Form.Contr, &QSlider::valueChanged, this, [this](int position) {
+    ExposureMoved = true;
+    if (Worker) Worker->Control.MoveContr(position);
+  });
+  connect(Form.Cth, &QSlider::valueChanged, this, [this](int position) {
+    if (Worker) Worker->Control.MoveCth(position);
+  });
+}
+
+VideoConversion::~VideoConversion() {
+  // The window may be half gone: only the worker is ended here.
+  if (Worker) {
+    Worker->Control.Stop();
+    if (Worker->Thread.joinable()) Worker->Thread.join();
+  }
+}
+
+bool VideoConversion::Running() const { return Worker != nullptr; }
+
+bool VideoConversion::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &Form) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!Form.MovieRunning() && !DraggedFile(drag->mimeData()).isEmpty()) {
+          drag->acceptProposedAction();
+        } else {
+          drag->ignore();
+        }
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString video = DraggedFile(drop->mimeData());
+        if (Form.MovieRunning() || video.isEmpty()) {
+          drop->ignore();
+          return true;
+        }
+        drop->acceptProposedAction();
+        // The dialogs open after the drop has ended, so that the program the
+        // file came from is not kept waiting.
+        QMetaObject::invokeMethod(
+            this, [this, video] { ConvertVideoFile(video); }, Qt::QueuedConnection);
+        return true;
+      }
+      default:
+        break;
+    }
+  } else if (watched == Form.Pv && event->type() == QEvent::ContextMenu) {
+    if (!Form.MovieRunning()) PvMenu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void VideoConversion::ConvertActClick() {
+  if (Form.MovieRunning()) return;
+  QString video;
+  if (VideoDlgAnswer) {
+    video = VideoDlgAnswer();
+  } else if (VideoDlg->exec() == QDialog::Accepted && !VideoDlg->selectedFiles().isEmpty()) {
+    video = VideoDlg->selectedFiles().first();
+  }
+  if (!video.isEmpty()) ConvertVideoFile(video);
+}
+
+// A file that is not there or cannot be read is said at once, before the
+// dialogs; what is in it the conversion finds out.
+QString VideoConversion::VideoFileProblem(const QString& videoPath) const {
+  const QByteArray name = QFile::encodeName(videoPath);
+  // Without blocking: a pipe without a writer would keep the window waiting.
+  const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0)
+    return videoPath + ": cannot open: " + QString::fromLocal8Bit(std::strerror(errno));
+  struct stat info;
+  const bool folder = ::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode);
+  ::close(handle);
+  if (folder) return videoPath + ": cannot open: it is a folder";
+  return {};
+}
+
+void VideoConversion::ConvertVideoFile(const QString& videoPath) {
+  if (Form.MovieRunning()) return;
+  if (const QString problem = VideoFileProblem(videoPath); !problem.isEmpty()) {
+    Form.ShowError(problem.toUtf8().constData());
+    return;
+  }
+  Form.FileDlg->selectFile(SuggestedMovieName(videoPath));
+  const QString moviePath = Form.RunFileDlg();
+  if (moviePath.isEmpty()) return;
+  if (PropForm->exec() != QDialog::Accepted) return;
+  StartConversion(videoPath, moviePath);
+}
+
+void VideoConversion::StartConversion(const QString& videoPath, const QString& moviePath) {
+  Worker = std::make_unique<ConversionWorker>();
+  ConvertSettings& settings = Worker->Settings;
+  settings.Input = QFile::encodeName(videoPath).toStdString();
+  settings.Output = QFile::encodeName(moviePath).toStdString();
+  settings.Overwrite = true;  // the save dialog has asked
+  settings.Params = PropForm->ChosenMovieParams();
+  settings.Compression = Form.Cth->value();
+  // The exposure keeps its program-start values until a bar has moved, as in a recording.
+  if (ExposureMoved) {
+    settings.Brightness = Form.Bright->value();
+    settings.Contrast = Form.Contr->value();
+  }
+  Worker->AfterTick = AfterTick;
+  Worker->PostShown = [this] {
+    QMetaObject::invokeMethod(this, &VideoConversion::ShowProgress, Qt::QueuedConnection);
+  };
+
+  // Recording from the first picture, as brisklet-convert does; no frame window.
+  Form.NewBtn->setEnabled(false);
+  Form.RecBtn->setEnabled(true);
+  Form.RecBtn->hide();
+  Form.PauseBtn->show();
+  Form.PauseBtn->setEnabled(true);
+  Form.StopBtn->setEnabled(true);
+  Form.ClearPreview();
+
+  ConversionWorker* worker = Worker.get();
+  const uint64_t number = ++Conversions;
+  worker->Thread = std::thread([this, worker, number] {
+    worker->Run();
+    // Unless closing the window has shown the end already.
+    QMetaObject::invokeMethod(
+        this,
+        [this, number] {
+          if (number == Conversions) Finish();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void VideoConversion::ShowProgress() {
+  if (!Worker) return;  // ended in the meantime: the final count stays
+  ConversionWorker::Picture picture;
+  {
+    std::lock_guard<std::mutex> hold(Worker->Lock);
+    std::swap(picture, Worker->Shown);
+    Worker->ShownWaiting = false;
+  }
+  if (picture.Preview.empty()) return;
+  Form.DrawPreviewPicture(picture.Preview.data(), picture.W, picture.H, picture.ChangeRect);
+  Form.ShowStatus(picture.Status.c_str());
+}
+
+void VideoConversion::Record() {
+  if (Worker) Worker->Control.Record();
+}
+
+void VideoConversion::Pause() {
+  if (Worker) Worker->Control.Pause();
+}
+
+void VideoConversion::Stop() {
+  if (!Worker) return;
+  Worker->Control.Stop();
+  // Nothing more to press until the worker has closed the movie.
+  Form.RecBtn->setEnabled(false);
+  Form.PauseBtn->setEnabled(false);
+  Form.StopBtn->setEnabled(false);
+}
+
+void VideoConversion::StopAndWait() {
+  if (!Worker) return;
+  Stop();
+  Finish();
+}
+
+void VideoConversion::Finish() {
+  if (!Worker) return;  // already shown by StopAndWait
+  if (Worker->Thread.joinable()) Worker->Thread.join();
+  const SessionResult result = Worker->Result;
+  Worker.reset();
+
+  Form.StopBtn->setEnabled(false);
+  Form.PauseBtn->hide();
+  Form.PauseBtn->setEnabled(true);
+  Form.RecBtn->show();
+  Form.RecBtn->setEnabled(false);
+  Form.NewBtn->setEnabled(true);
+  if (!result.Status.empty()) Form.ShowStatus(result.Status.c_str());
+
+  switch (result.Fault) {
+    case SessionFault::None:
+      break;
+    case SessionFault::CannotWriteFile:
+      // As in a recording; the file keeps its whole records.
+      Form.ShowError(to_string(MovieStatus::CannotWriteFile));
+      break;
+    case SessionFault::MovieFull:
+      Form.ShowError(to_string(MovieStatus::MovieFull));
+      break;
+    default:
+      Form.ShowError(result.Problem.c_str());
+      break;
+  }
+  emit Finished();
+}
+
+}  // namespace brisklet

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Debian package: cpack builds it from the build folder, its control
+# fields name the maintainer, the section and the libraries it depends on, apt
+# would install it, and the programs in it run.
+# Run as: package.sh BUILD
+BUILD=$1
+. "$(dirname "$0")/lib.sh"
+cpack -G DEB -B "$scratch/out" --config "$BUILD/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+  { fail "cpack failed: $(cat "$scratch/cpack.log")"; finish; }
+deb=$(ls "$scratch"/out/brisklet-converter_*.deb)
+[ -f "$deb" ] || { fail "no package made"; finish; }
+
+info=$(dpkg-deb -I "$deb")
+for field in Package:\ brisklet-converter Maintainer: Section:\ video Description: Depends:; do
+  grep -q "^ $field" <<<"$info" || fail "the control file lacks '$field'"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6 libqt6widgets6 libavformat libavcodec libswscale libpng16 libgif7; do
+  grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+out=$(apt-get install --simulate "$deb" 2>&1) || fail "apt-get install --simulate failed: $out"
+grep -q '^Inst brisklet-converter' <<<"$out" || fail "apt would not install it: $out"
+
+dpkg-deb -x "$deb" "$scratch/root"
+for path in usr/bin/brisklet usr/bin/brisklet-convert usr/bin/brisklet-mvi \
+    usr/share/mime/packages/brisklet-converter.xml usr/share/applications/brisklet.desktop \
+    usr/share/applications/brisklet-mvi.desktop usr/share/thumbnailers/brisklet-mvi.thumbnailer \
+    usr/share/man/man1/brisklet-convert.1.gz; do
+  [ -e "$scratch/root/$path" ] || fail "the package lacks /$path"
+done
+version=$("$scratch/root/usr/bin/brisklet-convert" --version) || fail "brisklet-convert --version failed"
+grep -qE '^brisklet-convert [0-9]+\.[0-9]+\.[0-9]+$' <<<"$version" || fail "--version says '$version'"
+"$scratch/root/usr/bin/brisklet-mvi" --version >/dev/null || fail "brisklet-mvi --version failed"
+finish

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# A double click on a movie plays it: the player's entry is the default for
+# the movie type, and its Exec line with %f filled in plays a real movie.
+# Run as: player_entry.sh BUILD MOVIE OPENS_VIDEO (ON once the window opens files)
+BUILD=$1 MOVIE=$2 OPENS_VIDEO=$3
+. "$(dirname "$0")/lib.sh"
+install_prefix
+update-mime-database "$prefix/share/mime" 2>/dev/null
+update-desktop-database "$prefix/share/applications" 2>/dev/null
+entry=$prefix/share/applications/brisklet-mvi.desktop
+
+[ "$(entry_value "$entry" Exec)" = "brisklet-mvi play %f" ] || fail "Exec is $(entry_value "$entry" Exec)"
+[ "$(entry_value "$entry" MimeType)" = "application/x-brisklet-movie;" ] ||
+  fail "MimeType is $(entry_value "$entry" MimeType)"
+for desktop in "" GNOME; do
+  got=$(XDG_CURRENT_DESKTOP=$desktop xdg-mime query default application/x-brisklet-movie 2>&1)
+  [ "$got" = brisklet-mvi.desktop ] || fail "${desktop:-generic}: the default player is '$got'"
+done
+
+# Played offscreen for a moment: the line a file manager runs starts the player.
+cp "$MOVIE" "$scratch/a movie.mvi"
+line=$(entry_value "$entry" Exec)
+line=${line//%f/\'$scratch/a movie.mvi\'}
+QT_QPA_PLATFORM=offscreen sh -c "$line --quit-after 300" >"$scratch/out" 2>&1 ||
+  fail "the player's Exec line failed: $(cat "$scratch/out")"
+
+# The program's own entry offers no file type while the window opens none,
+# and the video types with %f once it does.
+program=$prefix/share/applications/brisklet.desktop
+if [ "$OPENS_VIDEO" = ON ]; then
+  [ "$(entry_value "$program" Exec)" = "brisklet %f" ] || fail "brisklet.desktop takes no file"
+  entry_value "$program" MimeType | grep -q 'video/mp4;' || fail "brisklet.desktop offers no video"
+else
+  if grep -q '^MimeType=' "$program"; then fail "brisklet.desktop lists types it cannot open"; fi
+  if grep -q '%[fFuU]' "$program"; then fail "brisklet.desktop takes a file it cannot open"; fi
+fi
+finish

@@ -1,0 +1,79 @@
+// Closing the main window during a conversion stops the conversion first:
+// the worker ends, the movie is closed on a whole record, and only then does
+// the program end. In a program of its own: the close ends the event loop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "moviefile/movie_reader.h"
+#include "shell/Control.h"
+#include "shell/Frame.h"
+#include "shell/video_conversion.h"
+#include "shell_test_support.h"
+
+namespace brisklet::test {
+namespace {
+
+// Tells the worker when the window has begun to close.
+class CloseWatch : public QObject {
+ public:
+  std::atomic<bool> Closing{false};
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) Closing = true;
+    return false;
+  }
+};
+
+TEST(ClosingTheMainWindow, StopsTheConversionFirstAndEndsTheProgram) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString movie = folder.filePath("closed.mvi");
+  CloseWatch watch;
+  Form1->installEventFilter(&watch);
+  std::atomic<int64_t> ticks{0};
+  // At tick 10 the window is closed; the worker waits until the close has
+  // begun, so that it stops long before the end of the video.
+  Form1->Conversion->AfterTick = [&](int64_t done) {
+    ticks = done;
+    if (done != 10) return;
+    QMetaObject::invokeMethod(
+        Form1, [] { Form1->close(); }, Qt::QueuedConnection);
+    while (!watch.Closing) std::this_thread::yield();
+  };
+  Form1->FileDlgAnswer = [movie] { return movie; };
+  AnswerPropForm({"96", "80", "50%", "Floyd-Steinberg"});
+  QTimer::singleShot(0, Form1, [] {
+    Form1->Conversion->ConvertVideoFile(QStringLiteral(BRISKLET_TEST_VIDEOS "/whole.ts"));
+  });
+  QTimer::singleShot(60000, qApp, [] { QApplication::exit(2); });  // never hangs the test
+  const bool loopEnded = QApplication::exec() == 0;
+  Form1->removeEventFilter(&watch);
+
+  EXPECT_TRUE(loopEnded);
+  EXPECT_FALSE(Form1->Conversion->Running());
+  EXPECT_FALSE(FrameForm->isVisible());
+  EXPECT_GE(ticks.load(), 10);
+  EXPECT_LT(ticks.load(), 150);  // whole.ts gives 159 ticks
+  // The movie is closed and whole: the header and whole records.
+  MovieContents contents;
+  ASSERT_TRUE(ReadMovieFile(QFile::encodeName(movie).toStdString(), contents).ok());
+  EXPECT_TRUE(ValidateMovie(contents).ok());
+  EXPECT_GE(contents.Records.size(), 5u);
+  EXPECT_FALSE(contents.Records.back().Cut);
+  EXPECT_TRUE(Form1->Info->text().endsWith(" kbytes"));
+  EXPECT_FALSE(Form1->Info->text().contains('%'));  // the final count
+}
+
+}  // namespace
+}  // namespace brisklet::test
