@@ -214,12 +214,16 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
   if (result.Ok()) result.Problem = input.Problem();  // a remark such as skipped packets
   const int64_t pictures = result.Ticks;
   const bool halfRecord = s->Writer.PendingBytes > 0;
-  if (result.Ok() && s->RecordedTickCount > 0 && s->Writer.RecordCount == 0) {
+  if (s->RecordedTickCount > 0 && s->Writer.RecordCount == 0) {
     // Recorded, and nothing to show for it: not a movie.
-    result.Fault = SessionFault::NoWholeRecord;
-    result.Problem = std::string("the movie holds no whole record: a record takes two pictures") +
-                     (s->RecordedTickCount == 1 ? ", and only one was recorded" : "") +
-                     "; no movie was written";
+    if (result.Ok()) {
+      result.Fault = SessionFault::NoWholeRecord;
+      result.Problem = std::string("the movie holds no whole record: a record takes two pictures") +
+                       (s->RecordedTickCount == 1 ? ", and only one was recorded" : "") +
+                       "; no movie was written";
+    } else {
+      AddLine(result.Problem, "the movie holds no whole record; no movie was written");
+    }
     DiscardMovieFile(s->Writer, settings.Output.c_str());
   } else if (halfRecord && !result.Stopped) {  // a Stop cuts its pair as the window does
     AddLine(result.Problem, "picture " + std::to_string(pictures) +

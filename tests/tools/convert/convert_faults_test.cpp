@@ -280,6 +280,7 @@ TEST(ConvertFaults, AKillLeavesAMovieTheReaderTakes) {
 struct HalfRecordCase {
   const char* name;
   int pictures;
+  size_t extraBytes;  // of a picture cut short after them
   const char* options;
   int status;
   const char* err;     // OUT stands for the movie's name
@@ -296,29 +297,40 @@ TEST_P(HalfRecordTest, SaysWhatTheLastPictureMade) {
   const HalfRecordCase& c = GetParam();
   MovieFile out;
   const std::string raw = TestFile(".raw");
-  WriteBytes(raw, Frames(c.pictures));
+  std::vector<uint8_t> frames = Frames(c.pictures + 1);
+  frames.resize(c.pictures * kFrameBytes + c.extraBytes);
+  WriteBytes(raw, frames);
   const RunResult r = Convert(kRaw40 + c.options + " " + raw + " " + out.path);
   std::remove(raw.c_str());
   EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_EQ(r.err, c.err);
+  std::string err = c.err;
+  if (const size_t at = err.find("RAW"); at != std::string::npos) err.replace(at, 3, raw);
+  EXPECT_EQ(r.err, err);
   EXPECT_EQ(FileSize(out.path), c.movieBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HalfRecordTest,
     testing::Values(
-        HalfRecordCase{"OnePicture", 1, "", 1,
+        HalfRecordCase{"OnePicture", 1, 0, "", 1,
                        "1 frames, 0 kbytes\nbrisklet-convert: the movie holds no whole record: a "
                        "record takes two pictures, and only one was recorded; no movie was "
                        "written\n",
                        -1},
-        HalfRecordCase{"TwoPictures", 2, "", 0, "2 frames, 0 kbytes\n", 16 + kRecordBytes},
-        HalfRecordCase{"ThreePictures", 3, "", 0,
+        HalfRecordCase{"TwoPictures", 2, 0, "", 0, "2 frames, 0 kbytes\n", 16 + kRecordBytes},
+        HalfRecordCase{"ThreePictures", 3, 0, "", 0,
                        "3 frames, 0 kbytes\nbrisklet-convert: picture 3 made only half a record (a "
                        "record takes two pictures): the movie ends before it\n",
                        16 + kRecordBytes},
+        // The input's fault, and no movie left of the one picture before it.
+        HalfRecordCase{"OnePictureAndAPiece", 1, 1000, "", 1,
+                       "1 frames, 0 kbytes\nbrisklet-convert: RAW ends inside frame 2: 1000 bytes "
+                       "left over (a frame is 4800 bytes); the 1 whole frames before it were "
+                       "converted\nbrisklet-convert: the movie holds no whole record; no movie "
+                       "was written\n",
+                       -1},
         // Paused throughout, nothing was recorded: the header alone, as New and Stop make.
-        HalfRecordCase{"OnePicturePaused", 1, "--paused", 0, "0 frames, 0 kbytes\n", 16}),
+        HalfRecordCase{"OnePicturePaused", 1, 0, "--paused", 0, "0 frames, 0 kbytes\n", 16}),
     [](const testing::TestParamInfo<HalfRecordCase>& param) { return param.param.name; });
 
 // A failed start removes what it made: past a file size limit of 0 the
