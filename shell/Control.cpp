@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "encoder/encoder.h"
+#include "moviefile/movie_format.h"
 #include "shell/Frame.h"
 #include "shell/Help.h"
 #include "shell/Prop.h"
@@ -237,6 +238,8 @@ void TForm1::NewBtnClick() {
 
 // Steps 3 to 13 of New, once both dialogs have said yes.
 bool TForm1::StartMovie(const QString& path) {
+  // The grab first: a screen cast the user refuses makes no movie file.
+  if (!Source && !MakeSource()) return false;
   brisklet::MovieStatus status =
       brisklet::CreateMovieFile(Encoder->Writer, QFile::encodeName(path).constData());
   if (status != brisklet::MovieStatus::Ok) {
@@ -252,7 +255,6 @@ bool TForm1::StartMovie(const QString& path) {
     return false;
   }
   FrameForm->SetMovieSize(params.W, params.H, params.ZoomFactor);
-  if (!Source) Source = brisklet::MakeFrameSource(*FrameForm);
   brisklet::BeginMovie(*Encoder, params);
   FrameForm->ShowForMovie();
 
@@ -261,7 +263,7 @@ bool TForm1::StartMovie(const QString& path) {
   NewBtn->setEnabled(false);
   ClearPreview();  // the last movie's picture goes; the next tick draws the new one
 
-  Timer1->setInterval(params.FrameDelayCode * 7 / 2);
+  Timer1->setInterval(brisklet::TickMilliseconds(params.FrameDelayCode));
   Timer1->start();
   return true;
 }
@@ -319,7 +321,24 @@ void TForm1::Timer1Timer() {
     const brisklet::MovieStatus fault = Encoder->Writer.Fault;
     StopBtnClick();
     ShowError(brisklet::to_string(fault));
+  } else if (status == brisklet::TickStatus::CannotGrab) {
+    StopForLostScreen();
   }
+}
+
+bool TForm1::MakeSource() {
+  QString problem;
+  Source = brisklet::MakeFrameSource(*FrameForm, &problem);
+  if (!Source) ShowError(problem.toLocal8Bit().constData());
+  return Source != nullptr;
+}
+
+void TForm1::StopForLostScreen() {
+  // The file keeps its whole records. The grab is given up: the next New
+  // asks for the screen again.
+  StopBtnClick();
+  Source.reset();
+  ShowError(brisklet::kCannotCaptureScreen);
 }
 
 void TForm1::DrawPreview(const brisklet::EncoderState& state) {

@@ -82,6 +82,8 @@ class TForm1 : public QWidget, public brisklet::Presentation {
 
  private:
   bool StartMovie(const QString& path);
+  bool MakeSource();
+  void StopForLostScreen();
 
   // Allocated once: the state is too big for the stack and lives from start to exit.
   std::unique_ptr<brisklet::EncoderState> Encoder;

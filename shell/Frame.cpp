@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QWindow>
 #include <QtMath>
@@ -10,6 +11,9 @@
 #include "shell/Control.h"
 #include "shell/fonts.h"
 #include "shell/window_hints.h"
+#ifdef BRISKLET_X11
+#include "shell/x11_window.h"
+#endif
 
 TFrameForm* FrameForm = nullptr;
 
@@ -51,11 +55,24 @@ void TFrameForm::SetMovieSize(int w, int h, int z) {
   const QRect hole = HoleRect();
   setFixedSize(hole.width() + kExtraWidth, hole.height() + kExtraHeight);
   Bevel1->setGeometry(hole.left() - 1, hole.top() - 1, hole.width() + 2, hole.height() + 2);
+  CutHole();
+}
+
+void TFrameForm::CutHole() {
+  if (TransparentHole) {
+    // Painted transparent by paintEvent; only the clicks need the shape.
+    clearMask();
+#ifdef BRISKLET_X11
+    brisklet::SetX11InputHole(*this, NativeHoleRect());
+#endif
+    update();
+    return;
+  }
   // The window is everything but the hole, so the pixels and the clicks
   // under the hole belong to the window below. The mask is in client
   // coordinates and the window cannot be resized, so it stays right when the
   // window is dragged, with or without decorations from a window manager.
-  setMask(QRegion(rect()).subtracted(QRegion(hole)));
+  setMask(QRegion(rect()).subtracted(QRegion(HoleRect())));
 }
 
 QRect TFrameForm::HoleRect() const {
@@ -73,6 +90,30 @@ QRect TFrameForm::NativeHoleRect() const {
 
 QPoint TFrameForm::CaptureOrigin() const {
   return mapToGlobal(Bevel1->geometry().topLeft() + QPoint(1, 1));
+}
+
+void TFrameForm::UseTransparentHole() {
+  if (TransparentHole) return;
+  TransparentHole = true;
+  // A window with an alpha channel; one made without it is made again.
+  const bool shown = isVisible();
+  if (testAttribute(Qt::WA_WState_Created)) destroy();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAutoFillBackground(false);
+  winId();  // made now, so that the input shape can be set on it
+  CutHole();
+  if (shown) show();
+}
+
+void TFrameForm::paintEvent(QPaintEvent* event) {
+  if (!TransparentHole) {
+    QWidget::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+  painter.fillRect(HoleRect(), Qt::transparent);
 }
 
 void TFrameForm::FormClose() { Form1->StopBtnClick(); }

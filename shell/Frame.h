@@ -36,10 +36,15 @@ class TFrameForm : public QWidget {
   // Shows the window for a movie: at the first New where the window system
   // puts it, later where the last movie left it; never minimised.
   void ShowForMovie();
+  // From now on the hole is transparent pixels that take no clicks, rather
+  // than cut out of the window: a compositor's screen cast shows what lies
+  // under transparent pixels, but a cut-out part as black.
+  void UseTransparentHole();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   // A drag on the border around the hole moves the window, also where no
   // window manager gives it a title bar.
   void mousePressEvent(QMouseEvent* event) override;
@@ -47,7 +52,10 @@ class TFrameForm : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void CutHole();
+
   QSize NativeHoleSize;             // W*z by H*z
+  bool TransparentHole = false;     // the hole is alpha 0 pixels, not a cut
   std::optional<QPoint> KeptPlace;  // the outer frame's place when the last movie ended
   std::optional<QPoint> DragStart;  // where the pointer went down, screen position
   QPoint DragFrom;                  // the window's place then

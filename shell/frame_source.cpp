@@ -2,8 +2,14 @@
 
 #include <QGuiApplication>
 
+#include "shell/Frame.h"
 #include "shell/qt_screen_grab.h"
+#ifdef BRISKLET_X11
 #include "shell/x11_screen_grab.h"
+#endif
+#ifdef BRISKLET_SCREENCAST
+#include "shell/screencast_grab.h"
+#endif
 
 namespace brisklet {
 
@@ -11,13 +17,53 @@ namespace {
 
 QString PlatformName() { return QGuiApplication::platformName(); }
 
+#ifdef BRISKLET_X11
+constexpr bool kHasX11 = true;
+#else
+constexpr bool kHasX11 = false;
+#endif
+#ifdef BRISKLET_SCREENCAST
+constexpr bool kHasScreenCast = true;
+#else
+constexpr bool kHasScreenCast = false;
+#endif
+
 }  // namespace
 
 QString (*WindowSystemName)() = PlatformName;
 
-std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame) {
-  if (WindowSystemName() == QLatin1String("xcb")) {
-    if (auto grab = X11ScreenGrab::Connect(frame)) return grab;
+GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay) {
+  if (platform != QLatin1String("xcb")) return GrabKind::Qt;
+  // XWayland's root window shows nothing, not even X11 windows: only the
+  // compositor has the picture.
+  if (!waylandDisplay.isEmpty()) return kHasScreenCast ? GrabKind::ScreenCast : GrabKind::Qt;
+  return kHasX11 ? GrabKind::X11 : GrabKind::Qt;
+}
+
+GrabKind GrabForThisSession() { return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY")); }
+
+std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, [[maybe_unused]] QString* problem) {
+  switch (GrabForThisSession()) {
+    case GrabKind::X11:
+#ifdef BRISKLET_X11
+      if (auto grab = X11ScreenGrab::Connect(frame)) return grab;
+#endif
+      break;
+    case GrabKind::ScreenCast:
+#ifdef BRISKLET_SCREENCAST
+      // The compositor sees through the hole only where its pixels are
+      // transparent; a cut-out window is black in its picture.
+      frame.UseTransparentHole();
+      {
+        QString why;
+        if (auto grab = ScreenCastGrab::Open(frame, why)) return grab;
+        if (problem) *problem = why;
+      }
+      return nullptr;
+#endif
+      break;
+    case GrabKind::Qt:
+      break;
   }
   // Without X11 (a native Wayland session, the offscreen platform) only Qt's
   // grab is left; Wayland compositors give it nothing of other programs.

@@ -1,6 +1,8 @@
 #include "shell/startup.h"
 
+#ifdef BRISKLET_X11
 #include <xcb/xcb.h>
+#endif
 
 #include <QApplication>
 #include <QFile>
@@ -19,9 +21,11 @@ static void InitialiseResources() { Q_INIT_RESOURCE(resources); }
 namespace brisklet {
 
 std::string PrepareWindowSystem() {
+#ifdef BRISKLET_X11
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    // Also on a Wayland session: the grab reads the X11 root window, which
-    // XWayland provides; a Wayland client could not read other windows at all.
+    // Also on a Wayland session, through XWayland: the frame window must know
+    // its place on the screen to find the hole in the compositor's picture,
+    // and only an X11 window does; a Wayland window is never told its place.
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
   if (!qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) return {};
@@ -38,6 +42,7 @@ std::string PrepareWindowSystem() {
     return "cannot open the X display \"" + display.toStdString() +
            "\"; Brisklet Converter needs an X11 session, or XWayland on a Wayland session";
   }
+#endif
   return {};
 }
 

@@ -1,7 +1,5 @@
 #include "shell/window_hints.h"
 
-#include <xcb/xcb.h>
-
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -11,7 +9,10 @@
 #include <QWindow>
 #include <QtMath>
 #include <cstdint>
-#include <cstdlib>
+
+#ifdef BRISKLET_X11
+#include "shell/x11_window.h"
+#endif
 
 namespace brisklet {
 
@@ -51,19 +52,6 @@ MotifHints HintsFor(WindowFrameKind kind) {
   return hints;
 }
 
-xcb_connection_t* X11Connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
-void WriteMotifHints(xcb_connection_t* c, xcb_window_t window, const MotifHints& hints) {
-  const char name[] = "_MOTIF_WM_HINTS";
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-  if (!atom) return;
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, atom->atom, 32, 5, &hints);
-  std::free(atom);
-}
 
 // Writes the hints when the window is shown: the X11 window exists by then,
 // and they are in place before the window manager takes the window on.
@@ -76,10 +64,12 @@ class FrameHintWriter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
-      auto* window = static_cast<QWidget*>(watched);
-      if (xcb_connection_t* c = X11Connection(); c && window->windowHandle()) {
-        WriteMotifHints(c, static_cast<xcb_window_t>(window->winId()), HintsFor(Kind));
-      }
+      const MotifHints hints = HintsFor(Kind);
+#ifdef BRISKLET_X11
+      SetX11Property32(*static_cast<QWidget*>(watched), "_MOTIF_WM_HINTS", &hints.Flags, 5);
+#else
+      (void)watched, (void)hints;  // no X11 window to write them on
+#endif
     }
     return false;
   }
@@ -92,30 +82,14 @@ class FrameHintWriter : public QObject {
 // pixels: as the window manager states it on the window (it does so before
 // it shows the window), else as Qt knows it.
 QMargins FrameExtents(QWidget& window) {
-  xcb_connection_t* c = X11Connection();
-  if (c && window.windowHandle()) {
-    const char name[] = "_NET_FRAME_EXTENTS";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    xcb_get_property_reply_t* extents =
-        atom ? xcb_get_property_reply(
-                   c,
-                   xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), atom->atom,
-                                    XCB_ATOM_CARDINAL, 0, 4),
-                   nullptr)
-             : nullptr;
-    std::free(atom);
-    if (extents && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
-      // Left, right, top, bottom, in the X server's pixels.
-      const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(extents));
-      const qreal ratio = window.devicePixelRatioF();
-      auto logical = [ratio](uint32_t pixels) { return qCeil(pixels / ratio); };
-      const QMargins margins(logical(v[0]), logical(v[2]), logical(v[1]), logical(v[3]));
-      std::free(extents);
-      return margins;
-    }
-    std::free(extents);
+#ifdef BRISKLET_X11
+  if (const auto v = X11Cardinals4(window, "_NET_FRAME_EXTENTS")) {
+    // Left, right, top, bottom, in the X server's pixels.
+    const qreal ratio = window.devicePixelRatioF();
+    auto logical = [ratio](uint32_t pixels) { return qCeil(pixels / ratio); };
+    return QMargins(logical((*v)[0]), logical((*v)[2]), logical((*v)[1]), logical((*v)[3]));
   }
+#endif
   const QRect outer = window.frameGeometry(), inner = window.geometry();
   return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
           outer.bottom() - inner.bottom()};

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A double click on a movie plays it: the player's entry is the default for
 # the movie type, and its Exec line with %f filled in plays a real movie.
-# Run as: player_entry.sh BUILD MOVIE OPENS_VIDEO (ON once the window opens files)
-BUILD=$1 MOVIE=$2 OPENS_VIDEO=$3
+# Run as: player_entry.sh BUILD MOVIE
+BUILD=$1 MOVIE=$2
 . "$(dirname "$0")/lib.sh"
 install_prefix
 update-mime-database "$prefix/share/mime" 2>/dev/null
@@ -24,14 +24,8 @@ line=${line//%f/\'$scratch/a movie.mvi\'}
 QT_QPA_PLATFORM=offscreen sh -c "$line --quit-after 300" >"$scratch/out" 2>&1 ||
   fail "the player's Exec line failed: $(cat "$scratch/out")"
 
-# The program's own entry offers no file type while the window opens none,
-# and the video types with %f once it does.
+# The program's own entry takes a video file: "Open with" converts it.
 program=$prefix/share/applications/brisklet.desktop
-if [ "$OPENS_VIDEO" = ON ]; then
-  [ "$(entry_value "$program" Exec)" = "brisklet %f" ] || fail "brisklet.desktop takes no file"
-  entry_value "$program" MimeType | grep -q 'video/mp4;' || fail "brisklet.desktop offers no video"
-else
-  if grep -q '^MimeType=' "$program"; then fail "brisklet.desktop lists types it cannot open"; fi
-  if grep -q '%[fFuU]' "$program"; then fail "brisklet.desktop takes a file it cannot open"; fi
-fi
+[ "$(entry_value "$program" Exec)" = "brisklet %f" ] || fail "brisklet.desktop takes no file"
+entry_value "$program" MimeType | grep -q 'video/mp4;' || fail "brisklet.desktop offers no video"
 finish

@@ -67,9 +67,5 @@ while IFS= read -r -d '' f; do
 done < <(find "$prefix" -type f -print0)
 [ "$count" -gt 0 ] || fail "nothing was installed"
 
-# The program's entry once the window opens a video file must pass too.
-if [ -f "$BUILD/desktop/later/brisklet.desktop" ]; then
-  check_desktop_entry "$BUILD/desktop/later/brisklet.desktop"
-fi
 echo "$count files checked"
 finish

@@ -14,7 +14,7 @@ foreach(path bin/brisklet share/applications/brisklet.desktop
   endif()
 endforeach()
 file(STRINGS "${PREFIX}/share/applications/brisklet.desktop" entry)
-foreach(line "[Desktop Entry]" "Type=Application" "Exec=brisklet" "Icon=brisklet")
+foreach(line "[Desktop Entry]" "Type=Application" "Exec=brisklet %f" "Icon=brisklet")
   list(FIND entry "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "brisklet.desktop lacks '${line}'")

@@ -1,0 +1,108 @@
+#include "shell/screencast_grab.h"
+
+#include <QApplication>
+#include <cstring>
+
+#include "shell/Frame.h"
+#include "shell/pipewire_cast.h"
+#include "shell/portal_session.h"
+#include "shell/x11_window.h"
+
+namespace brisklet {
+
+std::unique_ptr<ScreenCastGrab> ScreenCastGrab::Open(TFrameForm& frame, QString& problem) {
+  // The window the user clicked New in owns the portal's chooser.
+  QString parent;
+  if (QWidget* window = QApplication::activeWindow()) {
+    parent = QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
+  }
+  auto session = PortalSession::Open(parent, problem);
+  if (!session) return nullptr;
+  std::vector<uint32_t> nodes;
+  for (const CastStream& s : session->Streams()) nodes.push_back(s.Node);
+  std::string why;
+  auto cast = PipeWireCast::Open(session->TakePipeWireFd(), nodes, why);
+  if (!cast) {
+    problem = QStringLiteral("Cannot capture the screen: %1").arg(QString::fromStdString(why));
+    return nullptr;
+  }
+  return std::unique_ptr<ScreenCastGrab>(
+      new ScreenCastGrab(frame, std::move(session), std::move(cast)));
+}
+
+ScreenCastGrab::ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession> session,
+                               std::unique_ptr<PipeWireCast> cast)
+    : Frame(frame), Session(std::move(session)), Cast(std::move(cast)) {}
+
+// The streams stop before the session that made them.
+ScreenCastGrab::~ScreenCastGrab() { Cast.reset(); }
+
+namespace {
+
+// A stream's place with its frame's size; where the portal gives no size
+// in the layout, the frame's size at scale 1.
+CastPlace Sized(CastPlace place, const CastFrame& frame) {
+  if (place.Width <= 0 || place.Height <= 0) {
+    place.Width = frame.Width;
+    place.Height = frame.Height;
+  }
+  place.PixelWidth = frame.Width;
+  place.PixelHeight = frame.Height;
+  return place;
+}
+
+}  // namespace
+
+GrabResult ScreenCastGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
+  const int w = params.W * params.ZoomFactor;
+  const int h = params.H * params.ZoomFactor;
+  // Above the other windows again, where the compositor lets an X11 window
+  // do so.
+  Frame.raise();
+  if (const auto place = X11RootPosition(Frame)) {
+    Origin = *place + Frame.NativeHoleRect().topLeft();
+  }
+  if (Cast->Failed() || Session->Closed()) return GrabResult::Failed;
+
+  std::memset(captureBuffer, 0, static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0; i < Cast->StreamCount(); ++i) {
+    struct Job {
+      CastPlace Place;
+      QPoint Origin;
+      int W, H;
+      uint8_t* Out;
+    } job{Session->Streams()[i].Place, Origin, w, h, captureBuffer};
+    Cast->ReadNewest(
+        i,
+        [](const CastFrame& frame, void* context) {
+          const Job& j = *static_cast<const Job*>(context);
+          CopyHole(frame, Sized(j.Place, frame), j.Origin.x(), j.Origin.y(), j.W, j.H, j.Out);
+        },
+        &job);
+  }
+  return GrabResult::Picture;
+}
+
+bool ScreenCastGrab::NewestPixel(QPoint point, uint8_t bgr[3]) const {
+  bool found = false;
+  for (size_t i = 0; i < Cast->StreamCount() && !found; ++i) {
+    struct Job {
+      CastPlace Place;
+      QPoint Point;
+      uint8_t* Bgr;
+      bool* Found;
+    } job{Session->Streams()[i].Place, point, bgr, &found};
+    Cast->ReadNewest(
+        i,
+        [](const CastFrame& frame, void* context) {
+          const Job& j = *static_cast<const Job*>(context);
+          const CastPlace place = Sized(j.Place, frame);
+          *j.Found = !MapHole(j.Point.x(), j.Point.y(), 1, 1, place).Empty();
+          if (*j.Found) CopyHole(frame, place, j.Point.x(), j.Point.y(), 1, 1, j.Bgr);
+        },
+        &job);
+  }
+  return found;
+}
+
+}  // namespace brisklet

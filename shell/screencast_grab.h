@@ -1,0 +1,51 @@
+// The frame window's hole grabbed from the compositor's screen cast, for a
+// Wayland session, where the program runs on XWayland and X11 shows it
+// nothing of native Wayland windows. The frame window stays an X11 window;
+// its place on XWayland's root is its place in the compositor's layout.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "encoder/encoder_state.h"
+#include "shell/hole_mapping.h"
+
+class TFrameForm;
+
+namespace brisklet {
+
+class PipeWireCast;
+class PortalSession;
+
+class ScreenCastGrab final : public FrameSource {
+ public:
+  // Asks the portal for the cast (its chooser may show) and connects to
+  // its streams. Null, with a message for the user, when it cannot.
+  static std::unique_ptr<ScreenCastGrab> Open(TFrameForm& frame, QString& problem);
+  ~ScreenCastGrab() override;
+
+  // Raises the frame window, finds the hole afresh and copies the pixels
+  // under it from the newest frame of the cast: black where no stream shows
+  // them, and all black until a first frame came. Failed once the cast has
+  // ended.
+  GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
+
+  // The hole's top-left pixel in the layout at the last grab.
+  QPoint LastOrigin() const { return Origin; }
+  // The pixel at point of the layout in the newest frame that shows it:
+  // false where none does yet.
+  bool NewestPixel(QPoint point, uint8_t bgr[3]) const;
+
+ private:
+  ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession> session,
+                 std::unique_ptr<PipeWireCast> cast);
+
+  TFrameForm& Frame;
+  std::unique_ptr<PortalSession> Session;
+  std::unique_ptr<PipeWireCast> Cast;
+  QPoint Origin;
+};
+
+}  // namespace brisklet

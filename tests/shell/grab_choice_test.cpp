@@ -1,0 +1,159 @@
+// Which grab the program takes, and where the hole lies in a screen cast:
+// pure functions, no display.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shell/frame_source.h"
+#include "shell/hole_mapping.h"
+#ifdef BRISKLET_SCREENCAST
+#include <spa/param/video/raw.h>
+
+#include "shell/pipewire_cast.h"
+#endif
+
+namespace brisklet::test {
+namespace {
+
+#ifdef BRISKLET_SCREENCAST
+constexpr GrabKind kOnXWayland = GrabKind::ScreenCast;
+#else
+constexpr GrabKind kOnXWayland = GrabKind::Qt;  // a build without the screen cast
+#endif
+
+TEST(ChooseGrab, PicksByWindowSystemAndWaylandSession) {
+  struct Case {
+    const char* Platform;
+    const char* WaylandDisplay;
+    GrabKind Want;
+  };
+  const Case cases[] = {
+      {"xcb", "", GrabKind::X11},              // a plain X11 session
+      {"xcb", "wayland-0", kOnXWayland},       // XWayland: its root window shows nothing
+      {"wayland", "wayland-0", GrabKind::Qt},  // asked for by QT_QPA_PLATFORM
+      {"offscreen", "", GrabKind::Qt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Platform) + " / " + c.WaylandDisplay);
+    EXPECT_EQ(ChooseGrab(c.Platform, c.WaylandDisplay), c.Want);
+  }
+}
+
+TEST(MapHole, FindsTheHoleInEachMonitorAtItsScale) {
+  struct Case {
+    const char* Name;
+    int HoleX, HoleY, W, H;
+    CastPlace Place;
+    int Left, Top, Right, Bottom;                    // the part of the hole the stream shows
+    int FirstColumn, LastColumn, FirstRow, LastRow;  // frame pixels read for it
+  };
+  const CastPlace one{0, 0, 1280, 1024, 1280, 1024};
+  const CastPlace right{1280, 0, 1920, 1080, 1920, 1080};
+  const CastPlace leftOfOrigin{-1024, 100, 1024, 768, 1024, 768};
+  const CastPlace scale2{0, 0, 1280, 1024, 2560, 2048};
+  const CastPlace scale15{1280, 0, 1280, 720, 1920, 1080};
+  const Case cases[] = {
+      {"inside, scale 1", 400, 260, 192, 160, one, 0, 0, 192, 160, 400, 591, 260, 419},
+      {"off the left edge", -20, 10, 40, 40, one, 20, 0, 40, 40, 0, 19, 10, 49},
+      {"off the bottom right", 1270, 1000, 40, 40, one, 0, 0, 10, 24, 1270, 1279, 1000, 1023},
+      {"on the second monitor", 1300, 10, 96, 80, right, 0, 0, 96, 80, 20, 115, 10, 89},
+      {"across both, first part", 1200, 0, 192, 160, one, 0, 0, 80, 160, 1200, 1279, 0, 159},
+      {"across both, second part", 1200, 0, 192, 160, right, 80, 0, 192, 160, 0, 111, 0, 159},
+      {"monitor left of the origin", -1000, 150, 40, 40, leftOfOrigin, 0, 0, 40, 40, 24, 63, 50,
+       89},
+      {"scale 2", 400, 260, 192, 160, scale2, 0, 0, 192, 160, 801, 1183, 521, 839},
+      {"scale 1.5, second monitor", 1290, 20, 40, 40, scale15, 0, 0, 40, 40, 15, 74, 30, 89},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const HoleSpan span = MapHole(c.HoleX, c.HoleY, c.W, c.H, c.Place);
+    ASSERT_FALSE(span.Empty());
+    EXPECT_EQ(span.Left, c.Left);
+    EXPECT_EQ(span.Top, c.Top);
+    EXPECT_EQ(span.Right, c.Right);
+    EXPECT_EQ(span.Bottom, c.Bottom);
+    EXPECT_EQ(span.Columns[c.Left], c.FirstColumn);
+    EXPECT_EQ(span.Columns[c.Right - 1], c.LastColumn);
+    EXPECT_EQ(span.Rows[c.Top], c.FirstRow);
+    EXPECT_EQ(span.Rows[c.Bottom - 1], c.LastRow);
+    // Neighbours in the hole never read the same or a lower frame pixel
+    // when the monitor has at least as many pixels as the layout.
+    for (int i = c.Left + 1; i < c.Right; ++i) EXPECT_GT(span.Columns[i], span.Columns[i - 1]);
+  }
+}
+
+TEST(MapHole, HoleBesideAMonitorReadsNothingFromIt) {
+  const CastPlace right{1280, 0, 1920, 1080, 1920, 1080};
+  EXPECT_TRUE(MapHole(400, 260, 192, 160, right).Empty());
+  EXPECT_TRUE(MapHole(1300, 1080, 40, 40, right).Empty());
+  EXPECT_TRUE(MapHole(0, 0, 40, 40, CastPlace{}).Empty());  // a stream without a frame yet
+}
+
+// A frame whose pixel (x, y) has blue x, green y and red x + y + 1, in the
+// byte layout given.
+std::vector<uint8_t> NumberedFrame(int w, int h, int blue, int green, int red) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4, 0xee);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = pixels.data() + (static_cast<size_t>(y) * w + x) * 4;
+      p[blue] = static_cast<uint8_t>(x);
+      p[green] = static_cast<uint8_t>(y);
+      p[red] = static_cast<uint8_t>(x + y + 1);
+    }
+  }
+  return pixels;
+}
+
+TEST(CopyHole, ReadsTheFramePixelUnderEachHolePixelAndLeavesTheRest) {
+  const int w = 16, h = 12;
+  const std::vector<uint8_t> pixels = NumberedFrame(40, 30, 0, 1, 2);
+  const CastFrame frame{pixels.data(), 40, 30, 40 * 4, 0, 1, 2};
+  // At scale 1, with the monitor at (100, 50) and the hole's left half off it.
+  std::vector<uint8_t> out(w * h * 3, 7);
+  CopyHole(frame, CastPlace{100, 50, 40, 30, 0, 0}, 92, 53, w, h, out.data());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const uint8_t* p = out.data() + (y * w + x) * 3;
+      if (x < 8) {
+        EXPECT_EQ(p[0], 7);  // not on the monitor: left for the caller
+        continue;
+      }
+      const int fx = x - 8, fy = y + 3;
+      EXPECT_EQ(p[0], fx);
+      EXPECT_EQ(p[1], fy);
+      EXPECT_EQ(p[2], fx + fy + 1);
+    }
+  }
+}
+
+#ifdef BRISKLET_SCREENCAST
+TEST(CopyHole, GivesBlueGreenRedFromEveryLayoutCompositorsSend) {
+  const spa_video_format formats[] = {
+      SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA,
+      SPA_VIDEO_FORMAT_xRGB, SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR};
+  // Where blue, green and red lie in memory, by the format's name.
+  const int want[][3] = {{0, 1, 2}, {0, 1, 2}, {2, 1, 0}, {2, 1, 0},
+                         {3, 2, 1}, {3, 2, 1}, {1, 2, 3}, {1, 2, 3}};
+  for (size_t i = 0; i < std::size(formats); ++i) {
+    SCOPED_TRACE(i);
+    int blue = -1, green = -1, red = -1;
+    ASSERT_TRUE(PixelLayout(formats[i], blue, green, red));
+    EXPECT_EQ(blue, want[i][0]);
+    EXPECT_EQ(green, want[i][1]);
+    EXPECT_EQ(red, want[i][2]);
+    const std::vector<uint8_t> pixels = NumberedFrame(8, 8, want[i][0], want[i][1], want[i][2]);
+    const CastFrame frame{pixels.data(), 8, 8, 32, blue, green, red};
+    uint8_t out[3] = {};
+    CopyHole(frame, CastPlace{0, 0, 8, 8, 0, 0}, 5, 2, 1, 1, out);
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[1], 2);
+    EXPECT_EQ(out[2], 8);
+  }
+  int b, g, r;
+  EXPECT_FALSE(PixelLayout(SPA_VIDEO_FORMAT_NV12, b, g, r));
+}
+#endif
+
+}  // namespace
+}  // namespace brisklet::test
