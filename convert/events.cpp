@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "convert/input_file.h"
 #include "convert/quoted.h"
@@ -33,8 +34,12 @@ constexpr ActionInfo kActions[] = {
 
 }  // namespace
 
-bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std::string& error) {
-  std::istringstream lines(text);
+Result<std::vector<SessionEvent>> ParseEvents(const std::string& text) {
+  std::vector<SessionEvent> events;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream lines(text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0
+                               ? text.substr(kByteOrderMark.size())
+                               : text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
     std::istringstream words(line);
@@ -42,8 +47,7 @@ bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std
     words >> tick >> name >> value >> extra;
     if (tick.empty() || tick[0] == '#') continue;
     auto fail = [&](const std::string& why) {
-      error = "line " + std::to_string(number) + ": " + why;
-      return false;
+      return Failure{"line " + std::to_string(number) + ": " + why};
     };
     SessionEvent e;
     if (!ParseInt(tick, e.Tick) || e.Tick < 0) return fail(Quoted(tick) + " is not a tick number");
@@ -68,35 +72,28 @@ bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std
   // Lines may come in any order of ticks; those of one tick keep their order.
   std::stable_sort(events.begin(), events.end(),
                    [](const SessionEvent& a, const SessionEvent& b) { return a.Tick < b.Tick; });
-  return true;
+  return events;
 }
 
-bool ReadEventsFile(const std::string& path, std::vector<SessionEvent>& events,
-                    std::string& error) {
+Result<std::vector<SessionEvent>> ReadEventsFile(const std::string& path) {
   struct stat info;
+  std::string error;
   const HandleCloser file{OpenInputFile(path, info, error, "events file ")};
-  if (file.Handle < 0) return false;
+  if (file.Handle < 0) return Failure{error};
   std::string text;
   char piece[65536];
   for (;;) {
     const ssize_t got = ::read(file.Handle, piece, sizeof piece);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = "cannot read events file " + path + ": " + std::strerror(errno);
-      return false;
-    }
+    if (got < 0) return Failure{"cannot read events file " + path + ": " + std::strerror(errno)};
     if (got == 0) break;
-    if (text.size() + size_t(got) > kMaxEventsFileBytes) {
-      error = "events file " + path + " is larger than 16 MiB";
-      return false;
-    }
+    if (text.size() + size_t(got) > kMaxEventsFileBytes)
+      return Failure{"events file " + path + " is larger than 16 MiB"};
     text.append(piece, size_t(got));
   }
-  if (!ParseEvents(text, events, error)) {
-    error = "events file " + path + ", " + error;
-    return false;
-  }
-  return true;
+  Result<std::vector<SessionEvent>> events = ParseEvents(text);
+  if (!events) return Failure{"events file " + path + ", " + events.Error()};
+  return events;
 }
 
 }  // namespace brisklet

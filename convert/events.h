@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.h"
+
 namespace brisklet {
 
 enum class EventAction { Record, Pause, Stop, Bright, Contr, Cth };
@@ -16,12 +18,13 @@ struct SessionEvent {
 };
 
 // Parses "TICK ACTION [VALUE]" lines; blank lines and lines starting with '#'
-// are skipped. On a fault returns false with "line N: ..." in error. The
-// events come back in the order in which they are applied.
-bool ParseEvents(const std::string& text, std::vector<SessionEvent>& events, std::string& error);
+// are skipped, and so is a UTF-8 byte-order mark at the start, which some
+// editors write. A fault is "line N: ...". The events come back in the order
+// in which they are applied.
+Result<std::vector<SessionEvent>> ParseEvents(const std::string& text);
 
 // Reads and parses the events file at path (a pipe is read to its end; at
-// most 16 MiB). On a fault returns false with a line naming the file in error.
-bool ReadEventsFile(const std::string& path, std::vector<SessionEvent>& events, std::string& error);
+// most 16 MiB). A fault is one line that names the file.
+Result<std::vector<SessionEvent>> ReadEventsFile(const std::string& path);
 
 }  // namespace brisklet

@@ -10,9 +10,14 @@
 
 namespace brisklet {
 
-std::unique_ptr<FrameInput> OpenFrameInput(const ConvertSettings& settings, std::string& error) {
+Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settings) {
   const MovieParams& p = settings.Params;
-  if (settings.Raw) return RawFrameInput::Open(settings.Input, CaptureBytes(p), error);
+  std::string error;
+  if (settings.Raw) {
+    std::unique_ptr<FrameInput> raw = RawFrameInput::Open(settings.Input, CaptureBytes(p), error);
+    if (!raw) return Failure{error};
+    return raw;
+  }
   QuietenLibavMessages();
   VideoInputOptions video;
   video.Path = settings.Input == "-" ? "pipe:0" : settings.Input;
@@ -23,7 +28,7 @@ std::unique_ptr<FrameInput> OpenFrameInput(const ConvertSettings& settings, std:
     // FFmpeg would wait in open() for a writer that may never come; opened
     // here, a pipe without one reads as empty.
     pipe.Handle = OpenInputFile(settings.Input, info, error);
-    if (pipe.Handle < 0) return nullptr;
+    if (pipe.Handle < 0) return Failure{error};
     video.Path = "pipe:" + std::to_string(pipe.Handle);
   }
   video.Name = settings.Input == "-" ? "standard input" : settings.Input;
@@ -33,8 +38,9 @@ std::unique_ptr<FrameInput> OpenFrameInput(const ConvertSettings& settings, std:
   video.StartMicroseconds = settings.StartMicroseconds;
   video.DurationMicroseconds = settings.DurationMicroseconds;
   std::unique_ptr<VideoFrameInput> input = OpenVideoInput(video, error);
-  if (input && pipe.Handle >= 0) input->KeepOpen(std::exchange(pipe.Handle, -1));
-  return input;
+  if (!input) return Failure{error};
+  if (pipe.Handle >= 0) input->KeepOpen(std::exchange(pipe.Handle, -1));
+  return std::unique_ptr<FrameInput>(std::move(input));
 }
 
 }  // namespace brisklet

@@ -6,13 +6,14 @@
 
 #include "convert/frame_input.h"
 #include "convert/settings.h"
+#include "util/result.h"
 
 namespace brisklet {
 
 // Opens settings.Input as raw frames of settings.Params or as a video fitted
 // into its grab, as settings.Raw says; "-" is standard input. A video is
-// opened and decoded up to the first tick's picture here. Returns null with
-// a one-line message, naming the input, in error.
-std::unique_ptr<FrameInput> OpenFrameInput(const ConvertSettings& settings, std::string& error);
+// opened and decoded up to the first tick's picture here. A failure is one
+// line that names the input.
+Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settings);
 
 }  // namespace brisklet

@@ -35,11 +35,12 @@ std::string FormatClock(double seconds) {
 std::string FormatSessionStatus(const SessionProgress& p) {
   char text[80];
   if (p.ExpectedTicks > 0) {
-    std::snprintf(text, sizeof text, "%d%%: %d frames, %d kbytes",
-                  static_cast<int>(ShareDone(p.Ticks, p.ExpectedTicks) * 100), p.Frames,
-                  p.BytesWritten >> 10);
+    std::snprintf(text, sizeof text, "%d%%: %lld frames, %lld kbytes",
+                  static_cast<int>(ShareDone(p.Ticks, p.ExpectedTicks) * 100),
+                  static_cast<long long>(p.Frames), static_cast<long long>(p.BytesWritten >> 10));
   } else {
-    std::snprintf(text, sizeof text, "%d frames, %d kbytes", p.Frames, p.BytesWritten >> 10);
+    std::snprintf(text, sizeof text, "%lld frames, %lld kbytes", static_cast<long long>(p.Frames),
+                  static_cast<long long>(p.BytesWritten >> 10));
   }
   return text;
 }

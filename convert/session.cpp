@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "encoder/encoder.h"
+#include "util/result.h"
 #include "util/same_file.h"
 
 namespace brisklet {
@@ -78,19 +79,33 @@ bool Apply(const SessionControl::Changes& changes, EncoderState& s, Controls& c)
 // Why the output cannot be made, or empty: nothing that is already there is
 // lost without Overwrite, no input is overwritten by the movie, and the movie
 // goes to a file, where a failed write can be cut back to its last whole record.
-std::string OutputProblem(const ConvertSettings& settings) {
+Result<> OutputAllowed(const ConvertSettings& settings) {
   const std::string& out = settings.Output;
   struct stat existing;
   if (::stat(out.c_str(), &existing) != 0) return {};
-  if (S_ISDIR(existing.st_mode)) return "cannot write the movie to " + out + ": it is a folder";
+  if (S_ISDIR(existing.st_mode))
+    return Failure{"cannot write the movie to " + out + ": it is a folder"};
   if (S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode))
-    return "cannot write the movie to " + out + ": it is a pipe, not a file";
+    return Failure{"cannot write the movie to " + out + ": it is a pipe, not a file"};
   if (SameFile(out, settings.Input))
-    return out + " is the input; the movie needs a file of its own";
+    return Failure{out + " is the input; the movie needs a file of its own"};
   if (!settings.EventsFile.empty() && SameFile(out, settings.EventsFile))
-    return out + " is the events file; the movie needs a file of its own";
-  if (!settings.Overwrite) return out + " exists; -y overwrites it";
+    return Failure{out + " is the events file; the movie needs a file of its own"};
+  if (!settings.Overwrite) return Failure{out + " exists; -y overwrites it"};
   return {};
+}
+
+// Gives the picture already in CaptureBuffer once more: a video's last
+// picture shown for one more tick, to finish its record.
+class LastPictureAgain final : public FrameSource {
+ public:
+  GrabResult Grab(const MovieParams&, uint8_t*) override { return GrabResult::Picture; }
+};
+
+void AddLine(std::string& text, const std::string& line) {
+  if (line.empty()) return;
+  if (!text.empty()) text += '\n';
+  text += line;
 }
 
 }  // namespace
@@ -104,25 +119,27 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
     result.Problem = std::move(problem);
     return result;
   };
-  if (std::string problem = OutputProblem(settings); !problem.empty())
-    return fail(SessionFault::OutputRefused, problem);
+  if (const Result<> allowed = OutputAllowed(settings); !allowed)
+    return fail(SessionFault::OutputRefused, allowed.Error());
   // Before the file is made, so that an input with nothing in it, or one
   // that cannot be read, leaves no movie behind.
   if (!input.Probe()) return fail(SessionFault::InputFailed, input.Problem());
 
-  auto s = std::make_unique<EncoderState>();  // too big for the stack
+  auto s = std::make_unique<EncoderState>();  // about 284 KB: not for the stack
   const MovieParams& p = settings.Params;
-  if (CreateMovieFile(s->Writer, settings.Output.c_str()) != MovieStatus::Ok) {
-    const bool locked = errno == EWOULDBLOCK;
+  // Without Overwrite, a file that another program made since the check is refused as it is.
+  const CreateMode mode = settings.Overwrite ? CreateMode::Replace : CreateMode::Exclusive;
+  if (CreateMovieFile(s->Writer, settings.Output.c_str(), mode) != MovieStatus::Ok) {
+    if (mode == CreateMode::Exclusive && s->Writer.LastError == EEXIST)
+      return fail(SessionFault::OutputRefused, settings.Output + " exists; -y overwrites it");
     return fail(SessionFault::CannotCreateFile,
-                std::string(to_string(MovieStatus::CannotCreateFile)) + " " + settings.Output +
-                    ": " +
-                    (locked ? "another movie is being written to it" : std::strerror(errno)));
+                DescribeMovieStatus(s->Writer, MovieStatus::CannotCreateFile, settings.Output));
   }
-  if (WriteMovieHeader(s->Writer, p.W, p.H, p.FrameDelayCode) != MovieStatus::Ok) {
-    CloseMovieFile(s->Writer);
-    return fail(SessionFault::CannotWriteFile,
-                std::string(to_string(MovieStatus::CannotWriteFile)) + " " + settings.Output);
+  if (const MovieStatus header = WriteMovieHeader(s->Writer, p.W, p.H, p.FrameDelayCode);
+      header != MovieStatus::Ok) {
+    std::string problem = DescribeMovieStatus(s->Writer, header, settings.Output);
+    DiscardMovieFile(s->Writer, settings.Output.c_str());
+    return fail(SessionFault::CannotWriteFile, std::move(problem));
   }
 
   Controls controls;
@@ -161,7 +178,12 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
       result.Stopped = true;
       break;
     }
-    const TickStatus status = FrameTick(*s, controls.Cth, input, keeper);
+    TickStatus status = FrameTick(*s, controls.Cth, input, keeper);
+    if (status == TickStatus::InputEnded && !settings.Raw && s->Writer.PendingBytes > 0) {
+      LastPictureAgain again;
+      status = FrameTick(*s, controls.Cth, again, keeper);
+      if (status == TickStatus::Ok) status = TickStatus::InputEnded;
+    }
     if (status == TickStatus::InputEnded) break;
     if (status == TickStatus::CannotGrab) {
       result.Fault = SessionFault::InputFailed;
@@ -171,18 +193,43 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
     ++result.Ticks;
     if (status == TickStatus::CannotWriteFile) {
       result.Fault = SessionFault::CannotWriteFile;
-      result.Problem = std::string(to_string(MovieStatus::CannotWriteFile)) + " " +
-                       settings.Output + "; it keeps the records before the failure";
+      result.Problem = DescribeMovieStatus(s->Writer, s->Writer.Fault, settings.Output) +
+                       "; it keeps the records before the failure";
+      break;
+    }
+    if (status == TickStatus::MovieFull) {
+      result.Fault = SessionFault::MovieFull;
+      result.Problem = DescribeMovieStatus(s->Writer, MovieStatus::MovieFull, settings.Output) +
+                       "; it keeps every record before that";
       break;
     }
     if (progress) {
       report.Ticks = result.Ticks;
       report.Frames = s->RecordedTickCount;
       report.BytesWritten = s->Writer.BytesWritten;
+      report.OutgrowsMemoryCard = OutgrowsMemoryCard(s->Writer);
       progress(report);
     }
   }
   if (result.Ok()) result.Problem = input.Problem();  // a remark such as skipped packets
+  const int64_t pictures = result.Ticks;
+  const bool halfRecord = s->Writer.PendingBytes > 0;
+  if (s->RecordedTickCount > 0 && s->Writer.RecordCount == 0) {
+    // Recorded, and nothing to show for it: not a movie.
+    if (result.Ok()) {
+      result.Fault = SessionFault::NoWholeRecord;
+      result.Problem = std::string("the movie holds no whole record: a record takes two pictures") +
+                       (s->RecordedTickCount == 1 ? ", and only one was recorded" : "") +
+                       "; no movie was written";
+    } else {
+      AddLine(result.Problem, "the movie holds no whole record; no movie was written");
+    }
+    DiscardMovieFile(s->Writer, settings.Output.c_str());
+  } else if (halfRecord && !result.Stopped) {  // a Stop cuts its pair as the window does
+    AddLine(result.Problem, "picture " + std::to_string(pictures) +
+                                " made only half a record (a record takes two pictures): the "
+                                "movie ends before it");
+  }
   EndMovie(*s, keeper);  // Stop: the unfinished pair is cut, the status shown, the file closed
   result.Status = keeper.last;
   return result;

@@ -16,10 +16,11 @@ namespace brisklet {
 
 // How far a session has come, after each tick.
 struct SessionProgress {
-  int64_t Ticks = 0;           // ticks converted so far
-  int64_t ExpectedTicks = -1;  // of the whole input, -1 if it cannot tell
-  int32_t Frames = 0;          // the status text's frames: ticks that saw recording requested
-  int32_t BytesWritten = 0;    // of frame records, after the header
+  int64_t Ticks = 0;                // ticks converted so far
+  int64_t ExpectedTicks = -1;       // of the whole input, -1 if it cannot tell
+  int64_t Frames = 0;               // the status text's frames: ticks that saw recording requested
+  int64_t BytesWritten = 0;         // of frame records, after the header
+  bool OutgrowsMemoryCard = false;  // the movie no longer fits on the phone's memory card
 };
 
 // Called after every tick, on the thread that runs the session.
@@ -31,21 +32,29 @@ enum class SessionFault {
   InputFailed,       // no picture at all, or the input failed part way
   CannotCreateFile,  // the movie file could not be made
   CannotWriteFile,   // a write failed; the file keeps the records before the failure
+  MovieFull,         // the movie reached the most that a reader takes; it keeps its records
+  NoWholeRecord,     // pictures were recorded but made no whole record: no movie is left
 };
 
 struct SessionResult {
   SessionFault Fault = SessionFault::None;
   bool Stopped = false;  // Stop ended it before its input did
   std::string Status;    // "N frames, K kbytes", as at Stop; empty if no movie was begun
-  std::string Problem;   // one line naming the fault, or a remark (skipped packets); or empty
+  std::string Problem;   // one line naming the fault, or remarks (skipped packets, a cut
+                         // half record), one a line; or empty
   int64_t Ticks = 0;     // ticks converted
   bool Ok() const { return Fault == SessionFault::None; }
 };
 
 // Makes settings.Output from the pictures of input, scripted by
 // settings.Events and driven by control, and returns when the input has
-// ended, Stop was pressed or a write failed. Probes the input before the file
-// is made: an input without pictures leaves no movie behind.
+// ended, Stop was pressed, a write failed or the movie is full. Probes the
+// input before the file is made: an input without pictures leaves no movie
+// behind. Without settings.Overwrite the file is created only if none is
+// there, also one that appeared after the check. A video's movie ends on a
+// whole record (its last picture is shown for one more tick); raw frames keep
+// a tick each, and a half record left at the end is cut, with a remark.
+// Pictures recorded that make no whole record leave no movie behind.
 //
 // Everything runs on the calling thread: view.DrawPreview at every tick,
 // view.ShowStatus at every 16th tick and at Stop, and progress after every

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -16,6 +17,11 @@ namespace {
 constexpr size_t kReorderWindow = 16;
 // Decode errors in a row after which the rest of the file counts as lost.
 constexpr int kMaxErrorsInARow = 1000;
+// Decoding threads, each with a frame of its own in flight. Past about eight,
+// more of them mostly wait on the frames they refer to, and they take cores
+// from the reading thread and the session, which then wait on them: with 16,
+// a 1080p H.264 clip took a fifth longer than with 8.
+constexpr unsigned kMostDecodingThreads = 8;
 
 // The largest size reduction the decoder offers that still leaves at least as
 // many pixels as the grab takes from the picture.
@@ -103,7 +109,9 @@ bool VideoDecoder::OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& 
   int result = avcodec_parameters_to_context(codec_.get(), stream_->codecpar);
   if (result < 0) return Fail("cannot set up the decoder: " + AvErrorText(result));
   codec_->pkt_timebase = timeBase_;
-  codec_->thread_count = 0;  // as many as the machine has
+  const unsigned cores = std::thread::hardware_concurrency();
+  codec_->thread_count =
+      static_cast<int>(std::min(cores, kMostDecodingThreads));  // 0: FFmpeg's choice
   codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   codec_->lowres = ChooseLowres(decoder, *stream_->codecpar, quarterTurns_, options);
   result = avcodec_open2(codec_.get(), &decoder, nullptr);
@@ -130,6 +138,12 @@ int64_t VideoDecoder::Length() const {
     length -= av_rescale_q(stream_->start_time, timeBase_, kMicroseconds) - format.start_time;
   }
   return length;
+}
+
+bool VideoDecoder::MovOnAPipe() const {
+  const AVInputFormat* kind = format_->iformat;
+  const bool mov = kind && kind->name && std::strncmp(kind->name, "mov,", 4) == 0;
+  return mov && !(format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL));
 }
 
 AVRational VideoDecoder::SampleAspect(const AVFrame& frame) const {

@@ -82,6 +82,9 @@ class VideoDecoder final : public FrameStream {
 
   // Microseconds from the video's start to its end as the file states it; -1 if it does not.
   int64_t Length() const;
+  // Whether the file is an mp4 or mov read from a pipe: such a file can be
+  // read only with its index at the start, which it may keep at the end.
+  bool MovOnAPipe() const;
   // Counterclockwise quarter turns that set the picture upright.
   int QuarterTurns() const { return quarterTurns_; }
   // A pixel's width over its height in frame, as the stream or the frame says.

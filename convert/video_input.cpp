@@ -27,6 +27,20 @@ std::string Seconds(int64_t microseconds) {
   return text;
 }
 
+// "0:00.88", "12:05.40", "1:02:03.00": a time in the video, to the hundredth.
+std::string VideoTime(int64_t microseconds) {
+  const int64_t hundredths = std::max<int64_t>(microseconds, 0) / 10000;
+  const long long seconds = hundredths / 100, fraction = hundredths % 100;
+  char text[48];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60, fraction);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", seconds / 60, seconds % 60, fraction);
+  }
+  return text;
+}
+
 // One tick as the reading thread hands it to Grab.
 struct ChosenTick {
   GrabResult Result = GrabResult::Failed;
@@ -57,6 +71,8 @@ struct VideoFrameInput::State {
   std::optional<GrabResult> Finished;  // End or Failed, once Grab has given it
   DecodeStats Seen;                    // the decoding as of the tick last grabbed
   int64_t FramesScaled = 0;
+  int64_t TicksGiven = 0;
+  int64_t EndedEarlyAt = -1;  // microseconds: the frames ran out well before the stated length
   std::string Error;
 };
 
@@ -183,6 +199,14 @@ GrabResult VideoFrameInput::Grab(const MovieParams& params, uint8_t* captureBuff
   ChosenTick chosen = TakeChosen(s);
   s.Seen = chosen.Stats;
   if (chosen.Result != GrabResult::Picture) {
+    // A video cut short (a download broken off) ends before the length its
+    // file states: more than the slack a stated length has.
+    const TickGrid grid{s.Options.StartMicroseconds, s.Options.DurationMicroseconds};
+    const int64_t end = grid.Time(s.TicksGiven);
+    if (chosen.Result == GrabResult::End && grid.InMovie(s.TicksGiven) && s.Length >= 0 &&
+        end + kLengthSlackMicroseconds <= s.Length) {
+      s.EndedEarlyAt = end;
+    }
     s.Finished = chosen.Result;
     s.Error = std::move(chosen.Error);
     return chosen.Result;
@@ -196,6 +220,7 @@ GrabResult VideoFrameInput::Grab(const MovieParams& params, uint8_t* captureBuff
     ++s.FramesScaled;
   }
   std::memcpy(captureBuffer, s.Picture.data(), frameBytes);
+  ++s.TicksGiven;
   return GrabResult::Picture;
 }
 
@@ -211,6 +236,13 @@ std::string VideoFrameInput::Problem() const {
   if (s.Seen.MarkedDamaged > 0) {
     text += (text.empty() ? "found " : ", found ") + count(s.Seen.MarkedDamaged, "packet") +
             " marked as damaged";
+  }
+  if (s.EndedEarlyAt >= 0) {
+    char length[32];
+    std::snprintf(length, sizeof length, "%.1f s", static_cast<double>(s.Length) / 1e6);
+    text += (text.empty() ? "" : "; ") + std::string("the video ends at ") +
+            VideoTime(s.EndedEarlyAt) + ", before the " + length +
+            " its file states: the file may be cut short";
   }
   return text;
 }
@@ -263,6 +295,12 @@ std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& o, std:
   // picture there before anything is made of it.
   const GrabResult first = s->Ticks->Choose();
   if (first == GrabResult::End) return fail("holds no tick in the time asked for");
+  if (first == GrabResult::Failed && s->Decoder->MovOnAPipe()) {
+    return fail(
+        "cannot read any picture: an mp4 or mov file with its index at the end needs a seekable "
+        "file, not a pipe; give its name, or move the index to the front (ffmpeg -i IN -c copy "
+        "-movflags +faststart OUT)");
+  }
   if (first == GrabResult::Failed)
     return fail(s->Decoder->Error().empty() ? s->Ticks->Error() : s->Decoder->Error());
   return std::make_unique<VideoFrameInput>(std::move(s));

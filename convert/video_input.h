@@ -3,8 +3,10 @@
 // time. Three parts do the work: the decoder (video_decoder.h) reads and
 // decodes, the tick choice (tick_frames.h) picks each tick's frame, and the
 // scaler (video_scaler.h) fits it into the grab. The first two run on a
-// thread of their own a few ticks ahead, so that decoding goes on while the
-// session scales and encodes.
+// thread of their own a few ticks ahead, started by the first Grab, so that
+// decoding goes on while the session scales and encodes. The input is used
+// from one thread (the session's); destroying it ends the reading thread,
+// after the read under way, which on a pipe waits for its writer.
 #pragma once
 
 #include <cstdint>

@@ -92,13 +92,13 @@ struct ConversionWorker final : Presentation {
 
   void Run() {
     try {
-      std::string error;
-      std::unique_ptr<FrameInput> input = OpenFrameInput(Settings, error);
-      if (!input) {
+      ::brisklet::Result<std::unique_ptr<FrameInput>> opened = OpenFrameInput(Settings);
+      if (!opened) {
         Result.Fault = SessionFault::InputFailed;
-        Result.Problem = error;
+        Result.Problem = opened.Error();
         return;
       }
+      std::unique_ptr<FrameInput>& input = *opened;
       ExpectedTicks = input->ExpectedTicks();
       Result = RunSession(Settings, *input, Control, *this, [this](const SessionProgress& p) {
         TicksDone = p.Ticks;
@@ -354,6 +354,9 @@ void VideoConversion::Finish() {
     case SessionFault::CannotWriteFile:
       // As in a recording; the file keeps its whole records.
       Form.ShowError(to_string(MovieStatus::CannotWriteFile));
+      break;
+    case SessionFault::MovieFull:
+      Form.ShowError(to_string(MovieStatus::MovieFull));
       break;
     default:
       Form.ShowError(result.Problem.c_str());

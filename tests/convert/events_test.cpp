@@ -6,13 +6,11 @@ namespace brisklet {
 namespace {
 
 TEST(ParseEvents, ReadsActionsInTickOrderKeepingFileOrderWithinATick) {
-  std::vector<SessionEvent> events;
-  std::string error;
-  ASSERT_TRUE(
-      ParseEvents("# a session\n\n4 pause\n0 bright 300\n0 contr 700\n6 record\n"
-                  "  9   cth 12  \n4 stop\n",
-                  events, error))
-      << error;
+  const Result<std::vector<SessionEvent>> parsed = ParseEvents(
+      "# a session\n\n4 pause\n0 bright 300\n0 contr 700\n6 record\n"
+      "  9   cth 12  \n4 stop\n");
+  ASSERT_TRUE(parsed) << parsed.Error();
+  const std::vector<SessionEvent>& events = *parsed;
   ASSERT_EQ(events.size(), 6u);
   const std::pair<int64_t, EventAction> want[] = {{0, EventAction::Bright}, {0, EventAction::Contr},
                                                   {4, EventAction::Pause},  {4, EventAction::Stop},
@@ -37,11 +35,25 @@ TEST(ParseEvents, FaultsNameTheirLine) {
       {"3 cth 5 6\n", "line 1: unexpected '6'"},
   };
   for (auto [text, message] : cases) {
-    std::vector<SessionEvent> events;
-    std::string error;
-    EXPECT_FALSE(ParseEvents(text, events, error)) << text;
-    EXPECT_EQ(error.substr(0, std::string(message).size()), message) << text;
+    const Result<std::vector<SessionEvent>> parsed = ParseEvents(text);
+    EXPECT_FALSE(parsed) << text;
+    EXPECT_EQ(parsed.Error().substr(0, std::string(message).size()), message) << text;
   }
+}
+
+// Some editors start a UTF-8 file with a byte-order mark; it is no part of
+// the first line. Anywhere else those bytes are no action.
+TEST(ParseEvents, SkipsAByteOrderMarkAtTheStart) {
+  const Result<std::vector<SessionEvent>> parsed = ParseEvents(
+      "\xEF\xBB\xBF"
+      "3 pause\n5 record\n");
+  ASSERT_TRUE(parsed) << parsed.Error();
+  ASSERT_EQ(parsed->size(), 2u);
+  EXPECT_EQ((*parsed)[0].Tick, 3);
+  EXPECT_EQ((*parsed)[0].Action, EventAction::Pause);
+  EXPECT_FALSE(
+      ParseEvents("3 pause\n\xEF\xBB\xBF"
+                  "5 record\n"));
 }
 
 }  // namespace

@@ -70,3 +70,11 @@ echo "not a video" > text.txt
 encode numbered 64 64 5 25 known.avi "${mjpeg[@]}"
 perl -0777 -pe 's/MJPG/QZQZ/g' known.avi > unknown_codec.avi
 rm known.avi
+
+# One picture: a video of one frame, and a PNG.
+encode numbered 192 160 1 25 one_frame.nut "${lossless[@]}"
+encode numbered 192 160 1 25 picture.png -frames:v 1 -update 1
+# A download broken off: the first tenth of a Matroska file that states 10 s.
+"$ffmpeg" -hide_banner -loglevel error -y -i whole.ts -c copy whole.mkv
+head -c $(($(stat -c %s whole.mkv) / 10)) whole.mkv > cut.mkv
+rm whole.mkv

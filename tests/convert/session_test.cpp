@@ -102,8 +102,9 @@ ConvertSettings Settings(const std::string& output, const std::string& events = 
   settings.Output = output;
   settings.Params = kParams;
   settings.Compression = 6;
-  std::string error;
-  EXPECT_TRUE(ParseEvents(events, settings.Events, error)) << error;
+  Result<std::vector<SessionEvent>> parsed = ParseEvents(events);
+  EXPECT_TRUE(parsed) << parsed.Error();
+  if (parsed) settings.Events = std::move(*parsed);
   return settings;
 }
 
@@ -379,7 +380,7 @@ TEST(Session, ReportsOnItsOwnThread) {
   for (size_t k = 0; k < reports.size(); ++k) {
     EXPECT_EQ(reports[k].Ticks, static_cast<int64_t>(k + 1));
     EXPECT_EQ(reports[k].ExpectedTicks, 40);
-    EXPECT_EQ(reports[k].Frames, static_cast<int32_t>(k + 1));
+    EXPECT_EQ(reports[k].Frames, static_cast<int64_t>(k + 1));
   }
   EXPECT_EQ(reports.back().BytesWritten, bytes);
   EXPECT_EQ(FormatSessionStatus(reports.back()), "100%: " + status);
@@ -402,18 +403,18 @@ TEST(Session, NoPictureNoMovie) {
   settings.Input = dir.File("empty.raw");
   settings.Raw = true;
   std::ofstream(settings.Input).close();
-  std::string error;
-  const std::unique_ptr<FrameInput> raw = OpenFrameInput(settings, error);
-  ASSERT_TRUE(raw) << error;
-  const SessionResult empty = RunSession(settings, *raw, control, view);
+  const Result<std::unique_ptr<FrameInput>> raw = OpenFrameInput(settings);
+  ASSERT_TRUE(raw) << raw.Error();
+  const SessionResult empty = RunSession(settings, **raw, control, view);
   EXPECT_EQ(empty.Fault, SessionFault::InputFailed);
   EXPECT_EQ(empty.Problem, settings.Input + " holds no frames");
   EXPECT_FALSE(fs::exists(path));
 
   settings.Raw = false;
   settings.Input = dir.File("missing.mp4");
-  EXPECT_FALSE(OpenFrameInput(settings, error));
-  EXPECT_NE(error.find("missing.mp4: cannot open"), std::string::npos) << error;
+  const Result<std::unique_ptr<FrameInput>> missing = OpenFrameInput(settings);
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.Error().find("missing.mp4: cannot open"), std::string::npos) << missing.Error();
 }
 
 }  // namespace

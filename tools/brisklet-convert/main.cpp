@@ -2,6 +2,8 @@
 // raw pictures, without a window.
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,6 +14,7 @@
 #include "convert/open_input.h"
 #include "convert/progress.h"
 #include "convert/session.h"
+#include "moviefile/movie_format.h"
 #include "tools/brisklet-convert/options.h"
 
 using namespace brisklet;
@@ -45,6 +48,32 @@ class ProgressLine {
   std::chrono::steady_clock::time_point shown_{};
 };
 
+// The first SIGINT, SIGTERM or SIGHUP, 0 before one came. Lock-free, so the
+// handler may set it on whichever thread the signal lands (FFmpeg's too).
+std::atomic<int> caughtSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// The first signal only takes note: the session sees it after its tick and
+// stops, on a whole record, and the status line is printed. A second one ends
+// the program at once, for a conversion that waits for a picture that does
+// not come; the file still ends on a whole record, since each record
+// reaches it in one write.
+extern "C" void OnStopSignal(int signal) {
+  int none = 0;
+  if (caughtSignal.compare_exchange_strong(none, signal)) return;
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);  // taken as the handler returns
+}
+
+void StopOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART;  // reads and writes go on as if nothing came
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 // Output that did not reach standard output (a full disk behind it) is a failure.
 int FinishStandardOutput(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -59,9 +88,10 @@ int main(int argc, char** argv) {
   // Past the file size limit a write then fails like one to a full disk,
   // instead of the signal ending the program with half a record in the file.
   std::signal(SIGXFSZ, SIG_IGN);
-  ConvertOptions options;
-  std::string error;
-  if (!ParseConvertOptions(argc, argv, options, error)) return Fail(error + " (see --help)", 2);
+  StopOnSignals();
+  Result<ConvertOptions> parsed = ParseConvertOptions(argc, argv);
+  if (!parsed) return Fail(parsed.Error() + " (see --help)", 2);
+  ConvertOptions& options = *parsed;
   if (options.Help) {
     std::fputs(kConvertUsage, stdout);
     return FinishStandardOutput(0);
@@ -72,29 +102,51 @@ int main(int argc, char** argv) {
   }
 
   ConvertSettings& settings = options.Settings;
-  if (!settings.EventsFile.empty() && !ReadEventsFile(settings.EventsFile, settings.Events, error))
-    return Fail(error, 2);
+  if (!settings.EventsFile.empty()) {
+    Result<std::vector<SessionEvent>> events = ReadEventsFile(settings.EventsFile);
+    if (!events) return Fail(events.Error(), 2);
+    settings.Events = std::move(*events);
+  }
   if (settings.Input == "-" && isatty(STDIN_FILENO)) {
     return Fail("standard input is a terminal; send the " +
                 std::string(settings.Raw ? "frames" : "video") +
                 " into it through a pipe or with <");
   }
-  const std::unique_ptr<FrameInput> input = OpenFrameInput(settings, error);
-  if (!input) return Fail(error);
+  const Result<std::unique_ptr<FrameInput>> opened = OpenFrameInput(settings);
+  if (!opened) return Fail(opened.Error());
+  FrameInput* const input = opened->get();
 
   std::unique_ptr<ProgressLine> progress;
   if (!options.Quiet && isatty(STDERR_FILENO))
     progress = std::make_unique<ProgressLine>(input->ExpectedTicks());
-  ProgressCallback observer = nullptr;
-  if (progress) observer = [&](const SessionProgress& p) { progress->Update(p.Ticks); };
-
   SessionControl control;
+  bool warnedOfTheCard = false;
+  const ProgressCallback observer = [&](const SessionProgress& p) {
+    if (p.OutgrowsMemoryCard && !warnedOfTheCard) {
+      warnedOfTheCard = true;
+      if (progress) progress->Clear();
+      std::fprintf(stderr,
+                   "brisklet-convert: %s has grown past %lld MB, more than the phone's memory "
+                   "card holds; the conversion goes on\n",
+                   settings.Output.c_str(), static_cast<long long>(kMemoryCardSize / 1000000));
+    }
+    if (progress) progress->Update(p.Ticks);
+    if (caughtSignal != 0) control.Stop();
+  };
+
+  // A signal while the input was opened: no movie is begun.
+  if (caughtSignal != 0) return 128 + caughtSignal;
   NoPresentation view;
   const SessionResult result = RunSession(settings, *input, control, view, observer);
   if (progress) progress->Clear();
   if (!result.Status.empty()) std::fprintf(stderr, "%s\n", result.Status.c_str());
-  if (!result.Ok()) return Fail(result.Problem);
-  if (!result.Problem.empty())
-    std::fprintf(stderr, "brisklet-convert: %s\n", result.Problem.c_str());
-  return 0;
+  // One line each: the fault, or remarks such as skipped packets.
+  for (size_t at = 0; at < result.Problem.size();) {
+    const size_t end = std::min(result.Problem.find('\n', at), result.Problem.size());
+    std::fprintf(stderr, "brisklet-convert: %s\n", result.Problem.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+  // Stopped by a signal: the usual status of a program it ended, 130 for Ctrl-C.
+  if (caughtSignal != 0) return 128 + caughtSignal;
+  return result.Ok() ? 0 : 1;
 }

@@ -52,47 +52,42 @@ const char* const kConvertUsage =
 namespace {
 
 // "--name value" or "--name=value"; advances i past what it used.
-bool TakeValue(int argc, char** argv, int& i, std::string_view name, std::string& value,
-               std::string& error) {
+Result<std::string> TakeValue(int argc, char** argv, int& i, std::string_view name) {
   std::string_view arg = argv[i];
-  if (arg.size() > name.size() && arg[name.size()] == '=') {
-    value = std::string(arg.substr(name.size() + 1));
-    return true;
-  }
-  if (i + 1 >= argc) {
-    error = std::string(name) + " needs a value";
-    return false;
-  }
-  value = argv[++i];
-  return true;
+  if (arg.size() > name.size() && arg[name.size()] == '=')
+    return std::string(arg.substr(name.size() + 1));
+  if (i + 1 >= argc) return Failure{std::string(name) + " needs a value"};
+  return std::string(argv[++i]);
 }
 
-bool IntInRange(const std::string& name, const std::string& text, int32_t low, int32_t high,
-                int32_t step, int32_t& value, std::string& error) {
+// The option's value taken, as a number of the range.
+Result<int32_t> IntInRange(const Result<std::string>& taken, const std::string& name, int32_t low,
+                           int32_t high, int32_t step) {
+  if (!taken) return Failure{taken.Error()};
+  const std::string& text = *taken;
   int32_t v = 0;
   if (!ParseInt(text, v) || v < low || v > high || (v - low) % step != 0) {
-    error = name + " must be " + std::to_string(low) + " to " + std::to_string(high) +
-            (step > 1 ? " in steps of " + std::to_string(step) : "") + ", not " + Quoted(text);
-    return false;
+    return Failure{name + " must be " + std::to_string(low) + " to " + std::to_string(high) +
+                   (step > 1 ? " in steps of " + std::to_string(step) : "") + ", not " +
+                   Quoted(text)};
   }
-  value = v;
-  return true;
+  return v;
 }
 
-bool TimeValue(const std::string& name, const std::string& text, int64_t& value,
-               std::string& error) {
+// The option's value taken, as a time.
+Result<int64_t> TimeValue(const Result<std::string>& taken, const std::string& name) {
+  if (!taken) return Failure{taken.Error()};
+  const std::string& text = *taken;
   const std::optional<int64_t> time = ParseTimeSpec(text);
-  if (!time) {
-    error = name + " must be a time such as 12.5 or 1:02:03.5, not " + Quoted(text);
-    return false;
-  }
-  value = *time;
-  return true;
+  if (!time)
+    return Failure{name + " must be a time such as 12.5 or 1:02:03.5, not " + Quoted(text)};
+  return *time;
 }
 
 }  // namespace
 
-bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::string& error) {
+Result<ConvertOptions> ParseConvertOptions(int argc, char** argv) {
+  ConvertOptions options;
   ConvertSettings& o = options.Settings;
   std::string positional[2];
   int positionals = 0;
@@ -101,17 +96,15 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
     const std::string_view arg = argv[i];
     if (arg.size() > 1 && arg[0] == '-') {
       const std::string_view name = arg.substr(0, arg.find('='));
-      if (!given.insert(name == "-h" ? "--help" : name).second) {
-        error = std::string(Quoted(name)) + " is given twice";
-        return false;
-      }
+      if (!given.insert(name == "-h" ? "--help" : name).second)
+        return Failure{std::string(Quoted(name)) + " is given twice"};
     }
     auto is = [&](std::string_view name) {
       return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
                              arg[name.size()] == '=');
     };
-    std::string value;
-    int32_t n = 0;
+    // The option's value, or why it has none.
+    auto take = [&](std::string_view name) { return TakeValue(argc, argv, i, name); };
     if (arg == "--help" || arg == "-h") {
       options.Help = true;
     } else if (arg == "--version") {
@@ -125,25 +118,28 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
     } else if (arg == "-y") {
       o.Overwrite = true;
     } else if (is("--width")) {
-      if (!TakeValue(argc, argv, i, "--width", value, error) ||
-          !IntInRange("--width", value, 40, 96, 8, o.Params.W, error))
-        return false;
+      const Result<int32_t> n = IntInRange(take("--width"), "--width", 40, 96, 8);
+      if (!n) return Failure{n.Error()};
+      o.Params.W = *n;
     } else if (is("--height")) {
-      if (!TakeValue(argc, argv, i, "--height", value, error) ||
-          !IntInRange("--height", value, 40, 80, 4, o.Params.H, error))
-        return false;
+      const Result<int32_t> n = IntInRange(take("--height"), "--height", 40, 80, 4);
+      if (!n) return Failure{n.Error()};
+      o.Params.H = *n;
     } else if (is("--zoom")) {
-      if (!TakeValue(argc, argv, i, "--zoom", value, error)) return false;
+      const Result<std::string> taken = take("--zoom");
+      if (!taken) return Failure{taken.Error()};
+      const std::string& value = *taken;
       if (value == "100" || value == "100%") {
         o.Params.ZoomFactor = 1;
       } else if (value == "50" || value == "50%") {
         o.Params.ZoomFactor = 2;
       } else {
-        error = "--zoom must be 100 or 50, not " + Quoted(value);
-        return false;
+        return Failure{"--zoom must be 100 or 50, not " + Quoted(value)};
       }
     } else if (is("--dither")) {
-      if (!TakeValue(argc, argv, i, "--dither", value, error)) return false;
+      const Result<std::string> taken = take("--dither");
+      if (!taken) return Failure{taken.Error()};
+      const std::string& value = *taken;
       if (value == "none") {
         o.Params.DitherMethod = kDitherNone;
       } else if (value == "ordered") {
@@ -151,73 +147,67 @@ bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::st
       } else if (value == "floyd-steinberg") {
         o.Params.DitherMethod = kDitherFloydSteinberg;
       } else {
-        error = "--dither must be none, ordered or floyd-steinberg, not " + Quoted(value);
-        return false;
+        return Failure{"--dither must be none, ordered or floyd-steinberg, not " + Quoted(value)};
       }
     } else if (is("--compression")) {
-      if (!TakeValue(argc, argv, i, "--compression", value, error) ||
-          !IntInRange("--compression", value, 0, 128, 1, o.Compression, error))
-        return false;
+      const Result<int32_t> n = IntInRange(take("--compression"), "--compression", 0, 128, 1);
+      if (!n) return Failure{n.Error()};
+      o.Compression = *n;
     } else if (is("--brightness")) {
-      if (!TakeValue(argc, argv, i, "--brightness", value, error) ||
-          !IntInRange("--brightness", value, 0, 1024, 1, n, error))
-        return false;
-      o.Brightness = n;
+      const Result<int32_t> n = IntInRange(take("--brightness"), "--brightness", 0, 1024, 1);
+      if (!n) return Failure{n.Error()};
+      o.Brightness = *n;
     } else if (is("--contrast")) {
-      if (!TakeValue(argc, argv, i, "--contrast", value, error) ||
-          !IntInRange("--contrast", value, 0, 1024, 1, n, error))
-        return false;
-      o.Contrast = n;
+      const Result<int32_t> n = IntInRange(take("--contrast"), "--contrast", 0, 1024, 1);
+      if (!n) return Failure{n.Error()};
+      o.Contrast = *n;
     } else if (is("--fit")) {
-      if (!TakeValue(argc, argv, i, "--fit", value, error)) return false;
+      const Result<std::string> taken = take("--fit");
+      if (!taken) return Failure{taken.Error()};
+      const std::string& value = *taken;
       const std::optional<FitMode> fit = ParseFitMode(value);
       if (!fit) {
-        error = "--fit must be pad, crop or stretch, not " + Quoted(value);
-        return false;
+        return Failure{"--fit must be pad, crop or stretch, not " + Quoted(value)};
       }
       o.Fit = *fit;
     } else if (is("--start")) {
-      if (!TakeValue(argc, argv, i, "--start", value, error) ||
-          !TimeValue("--start", value, o.StartMicroseconds, error))
-        return false;
+      const Result<int64_t> time = TimeValue(take("--start"), "--start");
+      if (!time) return Failure{time.Error()};
+      o.StartMicroseconds = *time;
     } else if (is("--duration")) {
-      if (!TakeValue(argc, argv, i, "--duration", value, error) ||
-          !TimeValue("--duration", value, o.DurationMicroseconds, error))
-        return false;
+      const Result<int64_t> time = TimeValue(take("--duration"), "--duration");
+      if (!time) return Failure{time.Error()};
+      o.DurationMicroseconds = *time;
       if (o.DurationMicroseconds == 0) {
-        error = "--duration must be longer than 0";
-        return false;
+        return Failure{"--duration must be longer than 0"};
       }
     } else if (is("--events")) {
-      if (!TakeValue(argc, argv, i, "--events", o.EventsFile, error)) return false;
+      const Result<std::string> value = take("--events");
+      if (!value) return Failure{value.Error()};
+      o.EventsFile = *value;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + Quoted(arg);
-      return false;
+      return Failure{"unknown option " + Quoted(arg)};
     } else if (positionals < 2) {
       positional[positionals++] = std::string(arg);
     } else {
-      error = "too many arguments: " + Quoted(arg);
-      return false;
+      return Failure{"too many arguments: " + Quoted(arg)};
     }
   }
-  if (options.Help || options.Version) return true;
+  if (options.Help || options.Version) return options;
   for (const char* videoOnly : {"--fit", "--start", "--duration"}) {
     if (o.Raw && given.count(videoOnly)) {
-      error = std::string(videoOnly) + " is for video files, not --raw frames";
-      return false;
+      return Failure{std::string(videoOnly) + " is for video files, not --raw frames"};
     }
   }
   if (positionals < 2) {
-    error = positionals == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT";
-    return false;
+    return Failure{positionals == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT"};
   }
   if (positional[1] == "-") {
-    error = "OUTPUT must be a file: a movie cannot be written to standard output";
-    return false;
+    return Failure{"OUTPUT must be a file: a movie cannot be written to standard output"};
   }
   o.Input = positional[0];
   o.Output = positional[1];
-  return true;
+  return options;
 }
 
 }  // namespace brisklet

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert/settings.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -14,8 +15,8 @@ struct ConvertOptions {
   bool Version = false;
 };
 
-// Parses argv; on a bad command line returns false with a one-line message in error.
-bool ParseConvertOptions(int argc, char** argv, ConvertOptions& options, std::string& error);
+// Parses argv; a bad command line fails with a one-line message.
+Result<ConvertOptions> ParseConvertOptions(int argc, char** argv);
 
 extern const char* const kConvertUsage;
 

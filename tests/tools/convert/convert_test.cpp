@@ -133,7 +133,7 @@ TEST_F(ConvertTest, DeviceThatRefusesWrites) {
   WriteBytes(Tmp("gray.raw"), GrayFrames(2, 40, 40, 1));
   const RunResult r = Convert("--raw --width 40 --height 40 -y " + Tmp("gray.raw") + " /dev/full");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Cannot write file"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "brisklet-convert: Cannot write file /dev/full: No space left on device\n");
 }
 
 // Past the file size limit a write fails as on a full disk: a message, and
@@ -147,7 +147,8 @@ TEST_F(ConvertTest, FileSizeLimit) {
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   const auto err = ReadBytes(Tmp("stderr.txt"));
   EXPECT_NE(std::string(err.begin(), err.end())
-                .find("Cannot write file " + out + "; it keeps the records before the failure"),
+                .find("Cannot write file " + out +
+                      ": File too large; it keeps the records before the failure"),
             std::string::npos);
   // 5 or 10 KiB, as the shell counts blocks: whole 96 by 72 records of 3460 bytes, not all four.
   const size_t size = ReadBytes(out).size();
@@ -230,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--raw --events EVENTS RAW OUT", "line 2: cth must be 0 to 128", 2},
         BadCase{"--raw --events /nonexistent RAW OUT", "cannot open events file", 2},
         BadCase{"--raw /nonexistent/in.raw OUT", "cannot open /nonexistent/in.raw", 1},
-        BadCase{"--raw RAW /nonexistent/dir/out.mvi", "Cannot create file", 1},
+        BadCase{"--raw RAW /nonexistent/dir/out.mvi",
+                "Cannot create file /nonexistent/dir/out.mvi: No such file or directory", 1},
         BadCase{"--raw --width 48 --width 56 RAW OUT", "'--width' is given twice", 2},
         BadCase{"--raw -y -y RAW OUT", "'-y' is given twice", 2},
         BadCase{"--raw --width 9999999999999999999999999999999999999999999999999999999999 RAW OUT",

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -207,9 +208,9 @@ TEST(ConvertVideoMessages, ProgressOnATerminal) {
     std::ifstream in(screen, std::ios::binary);
     return std::string{std::istreambuf_iterator<char>(in), {}};
   };
-  // 10 s of video: 159 ticks.
+  // 10 s of video: 159 ticks, and its last picture once more to finish the last record.
   auto status = [&] {
-    return "159 frames, " + std::to_string((ReadBytes(TestTmp(".mvi")).size() - 16) >> 10) +
+    return "160 frames, " + std::to_string((ReadBytes(TestTmp(".mvi")).size() - 16) >> 10) +
            " kbytes\r\n";
   };
   const std::string shown = onTerminal("");
@@ -218,6 +219,56 @@ TEST(ConvertVideoMessages, ProgressOnATerminal) {
   EXPECT_NE(shown.find("x real time"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\r\033[K" + status()), std::string::npos) << shown;
   EXPECT_EQ(onTerminal("--quiet"), status());
+}
+
+// A video ends on a whole record: a last picture that starts a record is
+// shown for one more tick. So one picture, however it comes, makes a movie.
+TEST(ConvertVideoInput, OnePictureMakesOneRecord) {
+  const char* const inputs[] = {"VIDEOS/one_frame.nut", "VIDEOS/picture.png",
+                                "--duration 0.000001 VIDEOS/n25.nut"};
+  for (const char* input : inputs) {
+    std::string args = input;
+    args.replace(args.find("VIDEOS"), 6, BRISKLET_TEST_VIDEOS);
+    const RunResult r = Convert("-y " + args + " " + TestTmp(".mvi"));
+    EXPECT_EQ(r.status, 0) << input << ": " << r.err;
+    EXPECT_EQ(r.err, "2 frames, 3 kbytes\n") << input;
+    EXPECT_EQ(ReadBytes(TestTmp(".mvi")).size(), 16u + 4 + 4 * 12 * 72) << input;
+  }
+  std::remove(TestTmp(".mvi").c_str());
+}
+
+// A video cut short (the first tenth of a file that states 10 s) makes the
+// movie of what it holds, and says where it ends: a remark, as for damaged
+// packets, since the movie is whole for all the file holds.
+TEST(ConvertVideoMessages, AVideoCutShortIsRemarkedOn) {
+  const RunResult r = Convert("-y " + Video("cut.mkv") + " " + TestTmp(".mvi"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::regex said(
+      "^\\d+ frames, \\d+ kbytes\nbrisklet-convert: the video ends at 0:0\\d\\.\\d\\d, before the "
+      "10\\.0 s its file states: the file may be cut short\n$");
+  EXPECT_TRUE(std::regex_search(r.err, said)) << r.err;
+  EXPECT_GT(ReadBytes(TestTmp(".mvi")).size(), 16u + 3460u);
+  // The whole video, read through to its stated end, has nothing to remark.
+  const RunResult whole = Convert("-y " + Video("whole.ts") + " " + TestTmp(".mvi"));
+  EXPECT_EQ(whole.err.find("ends at"), std::string::npos) << whole.err;
+  std::remove(TestTmp(".mvi").c_str());
+}
+
+// An mp4 keeps its index at the end unless it was made for streaming: read
+// from a pipe, the converter cannot go back for it, and says so.
+TEST(ConvertVideoMessages, AnMp4OnAPipeNeedsItsIndexFirst) {
+  const std::string out = TestTmp(".mvi");
+  std::remove(out.c_str());
+  const RunResult r = Convert("- " + out + " < " + Video("n30.mp4"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("brisklet-convert: standard input: cannot read any picture: an mp4 or mov "
+                        "file with its index at the end needs a seekable file, not a pipe",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(access(out.c_str(), F_OK), 0) << "no movie is made";
+  EXPECT_EQ(Convert(Video("n30.mp4") + " " + out).status, 0) << "the file itself is good";
+  std::remove(out.c_str());
 }
 
 }  // namespace
