@@ -8,19 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "tools/brisklet-convert/events.h"
+#include "convert/events.h"
 
 namespace brisklet {
 
 const char* FuzzEvents(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<SessionEvent> events;
-  std::string error;
-  if (!ParseEvents(text, events, error)) {
-    if (error.rfind("line ", 0) != 0) return "a fault that names no line";
+  const Result<std::vector<SessionEvent>> parsed = ParseEvents(text);
+  if (!parsed) {
+    if (parsed.Error().rfind("line ", 0) != 0) return "a fault that names no line";
     return nullptr;
   }
-  if (!error.empty()) return "an error with a good parse";
+  const std::vector<SessionEvent>& events = *parsed;
   for (size_t i = 0; i < events.size(); ++i) {
     const SessionEvent& e = events[i];
     if (e.Tick < 0) return "a tick before the first";

@@ -27,14 +27,16 @@ const char* FuzzConvertOptions(const uint8_t* data, size_t size) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  ConvertOptions options;
-  std::string error;
-  if (!ParseConvertOptions(static_cast<int>(words.size()), argv.data(), options, error)) {
+  const Result<ConvertOptions> parsed =
+      ParseConvertOptions(static_cast<int>(words.size()), argv.data());
+  if (!parsed) {
+    const std::string& error = parsed.Error();
     if (error.empty()) return "a refusal without words";
     if (error.find('\n') != std::string::npos) return "a message of more than one line";
     return nullptr;
   }
-  if (options.Help || options.Version) return nullptr;
+  if (parsed->Help || parsed->Version) return nullptr;
+  const ConvertSettings& options = parsed->Settings;
   const MovieParams& p = options.Params;
   if (p.W < 40 || p.W > 96 || p.W % 8 != 0 || p.H < 40 || p.H > 80 || p.H % 4 != 0) {
     return "a movie size outside the allowed ones";
@@ -45,7 +47,9 @@ const char* FuzzConvertOptions(const uint8_t* data, size_t size) {
     if (bar && (*bar < 0 || *bar > 1024)) return "a bar out of range";
   }
   if (options.Output == "-") return "standard output taken as the movie file";
-  if (options.Duration && *options.Duration <= 0) return "a duration of no time";
+  if (options.DurationMicroseconds == 0 || options.DurationMicroseconds < -1) {
+    return "a duration of no time";
+  }
   return nullptr;
 }
 

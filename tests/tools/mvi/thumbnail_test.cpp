@@ -26,14 +26,6 @@ MovieBytes MarkedMovie(int records) {
 
 class Thumbnail : public testing::Test {
  protected:
-  void SetUp() override {
-    dir =
-        ScratchDir() /
-        ("thumbnail-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   ToolRun Tool(const std::string& args) { return RunCommand(kTool + " " + args, dir); }
   // The files in the folder, besides the caught output of the last run.
   std::set<std::string> Files() const {
@@ -55,7 +47,8 @@ class Thumbnail : public testing::Test {
     std::filesystem::remove_all(dir / "rendered");
     return picture;
   }
-  std::filesystem::path dir;
+  ScratchFolder scratch;
+  const std::filesystem::path dir = scratch.Path();
 };
 
 TEST(ThumbnailRecord, IsTheRecordPlayingATenthOfTheWayIn) {
