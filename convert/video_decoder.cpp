@@ -19,8 +19,9 @@ constexpr size_t kReorderWindow = 16;
 constexpr int kMaxErrorsInARow = 1000;
 // Decoding threads, each with a frame of its own in flight. Past about eight,
 // more of them mostly wait on the frames they refer to, and they take cores
-// from the reading thread and the session, which then wait on them: with 16,
-// a 1080p H.264 clip took a fifth longer than with 8.
+// from the reading thread and the session, which then wait on them: the
+// 1080p H.264 clip of the benchmark took 7% longer with 16 on a quiet
+// machine, and a fifth longer on a busy one.
 constexpr unsigned kMostDecodingThreads = 8;
 
 // The largest size reduction the decoder offers that still leaves at least as

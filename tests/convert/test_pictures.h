@@ -35,4 +35,23 @@ std::vector<uint8_t> CornerPicture(int width, int height);
 // the duration (-1: none) is over.
 std::vector<int> ConstantRateTicks(int fps, int frames, int64_t startUs, int64_t durationUs);
 
+// The colour of pixel (x, y) of a grab of kProbeGridWidth pixels a row:
+// 'k' black, 'r', 'g', 'b', 'w' gray, '?' other.
+constexpr int kProbeGridWidth = 192;
+char ColourAt(const std::vector<uint8_t>& grab, int x, int y);
+
+struct ColourProbe {
+  int x, y;
+  char colour;
+};
+
+// Where the bands of a picture twice as wide as a 192 by 160 grab's shape
+// land in it (2.4 : 1 against 1.2 : 1), fitted by pad, crop and stretch.
+extern const std::vector<ColourProbe> kBandsPadded, kBandsCropped, kBandsStretched;
+
+// A 160 x 192 CornerPicture in a 192 by 160 grab, its red corner centred at
+// (cornerX, cornerY): the other three corners gray, and black bars at the
+// sides while the picture stands tall.
+std::vector<ColourProbe> CornerProbes(int cornerX, int cornerY, bool sideBars);
+
 }  // namespace brisklet::test

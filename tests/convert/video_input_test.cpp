@@ -186,28 +186,14 @@ TEST(VariableRate, TickShowsTheLastFrameStartedByThen) {
   }
 }
 
-// What colour a grab pixel is: 'k' black, 'r', 'g', 'b', 'w' gray, '?' other.
-char ColourAt(const std::vector<uint8_t>& grab, int x, int y) {
-  const uint8_t* p = &grab[(static_cast<size_t>(y) * kGridWidth + x) * 3];
-  const int b = p[0], g = p[1], r = p[2];
-  if (r < 40 && g < 40 && b < 40) return 'k';
-  if (r > 180 && g < 90 && b < 90) return 'r';
-  if (g > 180 && r < 90 && b < 90) return 'g';
-  if (b > 180 && r < 90 && g < 90) return 'b';
-  if (std::abs(r - 128) < 30 && std::abs(g - 128) < 30 && std::abs(b - 128) < 30) return 'w';
-  return '?';
-}
-
-struct Probe {
-  int x, y;
-  char colour;
-};
+using test::ColourAt;
+using test::ColourProbe;
 
 struct FitCase {
   const char* name;
   const char* file;
   FitMode fit;
-  std::vector<Probe> probes;
+  std::vector<ColourProbe> probes;
 };
 
 std::ostream& operator<<(std::ostream& out, const FitCase& c) { return out << c.name; }
@@ -218,21 +204,14 @@ TEST_P(FitTest, PictureLandsWhereTheModeSays) {
   const FitCase& c = GetParam();
   const Reading run = ReadAll(Options(c.file, "0", nullptr, c.fit));
   ASSERT_FALSE(run.grabs.empty()) << run.problem;
-  for (const Probe& p : c.probes) {
+  for (const ColourProbe& p : c.probes) {
     EXPECT_EQ(ColourAt(run.grabs[0], p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
   }
 }
 
-// Red, green and blue bands over a quarter, a half and a quarter of a picture
-// twice as wide as the grab's shape (2.4 : 1 against 1.2 : 1).
-const std::vector<Probe> kBandsPadded = {
-    {96, 2, 'k'},  {96, 37, 'k'}, {96, 42, 'g'}, {96, 117, 'g'}, {96, 122, 'k'}, {96, 157, 'k'},
-    {20, 80, 'r'}, {45, 80, 'r'}, {51, 80, 'g'}, {140, 80, 'g'}, {147, 80, 'b'}, {189, 80, 'b'}};
-const std::vector<Probe> kBandsCropped = {
-    {1, 1, 'g'}, {190, 1, 'g'}, {1, 158, 'g'}, {190, 158, 'g'}, {96, 80, 'g'}};
-const std::vector<Probe> kBandsStretched = {{20, 1, 'r'},    {45, 158, 'r'}, {51, 1, 'g'},
-                                            {140, 158, 'g'}, {147, 1, 'b'},  {190, 80, 'b'},
-                                            {96, 158, 'g'},  {20, 80, 'r'}};
+using test::kBandsCropped;
+using test::kBandsPadded;
+using test::kBandsStretched;
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, FitTest,
@@ -265,14 +244,8 @@ TEST(Rotation, PictureIsShownUpright) {
     SCOPED_TRACE(c.file);
     const Reading run = ReadAll(Options(c.file));
     ASSERT_FALSE(run.grabs.empty()) << run.problem;
-    const std::vector<uint8_t>& grab = run.grabs[0];
-    EXPECT_EQ(ColourAt(grab, c.cornerX, c.cornerY), 'r');
-    // The other three corners of the picture are gray.
-    EXPECT_EQ(ColourAt(grab, kGridWidth - 1 - c.cornerX, c.cornerY), 'w');
-    EXPECT_EQ(ColourAt(grab, c.cornerX, kGridHeight - 1 - c.cornerY), 'w');
-    EXPECT_EQ(ColourAt(grab, kGridWidth - 1 - c.cornerX, kGridHeight - 1 - c.cornerY), 'w');
-    EXPECT_EQ(ColourAt(grab, 3, 80), c.sideBars ? 'k' : 'w');
-    EXPECT_EQ(ColourAt(grab, 188, 80), c.sideBars ? 'k' : 'w');
+    for (const ColourProbe& p : test::CornerProbes(c.cornerX, c.cornerY, c.sideBars))
+      EXPECT_EQ(ColourAt(run.grabs[0], p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
   }
 }
 

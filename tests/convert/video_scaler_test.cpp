@@ -50,40 +50,21 @@ FramePtr YuvFrame(int width, int height, uint8_t y, uint8_t u, uint8_t v, AVColo
   return frame;
 }
 
-// What colour a grab pixel is: 'k' black, 'r', 'g', 'b', 'w' gray, '?' other.
-char ColourAt(const std::vector<uint8_t>& grab, int x, int y) {
-  const uint8_t* p = &grab[(static_cast<size_t>(y) * kGridWidth + x) * 3];
-  const int b = p[0], g = p[1], r = p[2];
-  if (r < 40 && g < 40 && b < 40) return 'k';
-  if (r > 180 && g < 90 && b < 90) return 'r';
-  if (g > 180 && r < 90 && b < 90) return 'g';
-  if (b > 180 && r < 90 && g < 90) return 'b';
-  if (std::abs(r - 128) < 30 && std::abs(g - 128) < 30 && std::abs(b - 128) < 30) return 'w';
-  return '?';
-}
-
-struct Probe {
-  int x, y;
-  char colour;
-};
+using test::ColourAt;
+using test::ColourProbe;
 
 // Red, green and blue bands over a quarter, a half and a quarter of a picture
 // twice as wide as the grab's shape (2.4 : 1 against 1.2 : 1).
 TEST(VideoScaler, FitModesAndPixelAspect) {
-  const std::vector<Probe> padded = {
-      {96, 2, 'k'},  {96, 37, 'k'}, {96, 42, 'g'}, {96, 117, 'g'}, {96, 122, 'k'}, {96, 157, 'k'},
-      {20, 80, 'r'}, {45, 80, 'r'}, {51, 80, 'g'}, {140, 80, 'g'}, {147, 80, 'b'}, {189, 80, 'b'}};
-  const std::vector<Probe> cropped = {
-      {1, 1, 'g'}, {190, 1, 'g'}, {1, 158, 'g'}, {190, 158, 'g'}, {96, 80, 'g'}};
-  const std::vector<Probe> stretched = {{20, 1, 'r'},    {45, 158, 'r'}, {51, 1, 'g'},
-                                        {140, 158, 'g'}, {147, 1, 'b'},  {190, 80, 'b'},
-                                        {96, 158, 'g'},  {20, 80, 'r'}};
+  const auto& padded = test::kBandsPadded;
+  const auto& cropped = test::kBandsCropped;
+  const auto& stretched = test::kBandsStretched;
   const struct {
     const char* name;
     int width;          // of the stored picture, 160 high
     AVRational aspect;  // of its pixels
     FitMode fit;
-    const std::vector<Probe>& probes;
+    const std::vector<ColourProbe>& probes;
   } cases[] = {
       {"wide pad", 384, {1, 1}, FitMode::Pad, padded},
       {"wide crop", 384, {1, 1}, FitMode::Crop, cropped},
@@ -99,7 +80,7 @@ TEST(VideoScaler, FitModesAndPixelAspect) {
     VideoScaler scaler(kGridWidth, kGridHeight, c.fit, 0);
     std::vector<uint8_t> grab(kGridWidth * kGridHeight * 3, 0x55);
     ASSERT_TRUE(scaler.Scale(*frame, c.aspect, grab.data())) << scaler.Error();
-    for (const Probe& p : c.probes)
+    for (const ColourProbe& p : c.probes)
       EXPECT_EQ(ColourAt(grab, p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
   }
 }
@@ -124,12 +105,8 @@ TEST(VideoScaler, QuarterTurns) {
     VideoScaler scaler(kGridWidth, kGridHeight, FitMode::Pad, c.turns);
     std::vector<uint8_t> grab(kGridWidth * kGridHeight * 3);
     ASSERT_TRUE(scaler.Scale(*frame, {1, 1}, grab.data())) << scaler.Error();
-    EXPECT_EQ(ColourAt(grab, c.cornerX, c.cornerY), 'r');
-    EXPECT_EQ(ColourAt(grab, kGridWidth - 1 - c.cornerX, c.cornerY), 'w');
-    EXPECT_EQ(ColourAt(grab, c.cornerX, kGridHeight - 1 - c.cornerY), 'w');
-    EXPECT_EQ(ColourAt(grab, kGridWidth - 1 - c.cornerX, kGridHeight - 1 - c.cornerY), 'w');
-    EXPECT_EQ(ColourAt(grab, 3, 80), c.sideBars ? 'k' : 'w');
-    EXPECT_EQ(ColourAt(grab, 188, 80), c.sideBars ? 'k' : 'w');
+    for (const ColourProbe& p : test::CornerProbes(c.cornerX, c.cornerY, c.sideBars))
+      EXPECT_EQ(ColourAt(grab, p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
   }
 }
 
