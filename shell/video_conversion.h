@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "moviefile/movie_format.h"
+
 class QAction;
 class QEvent;
 class QFileDialog;
@@ -24,7 +26,7 @@ namespace brisklet {
 
 // The preview follows a conversion that runs many times faster than real
 // time at the pace of a recording: a new picture at most once a tick.
-constexpr std::chrono::milliseconds kPreviewRefreshGap{63};
+constexpr std::chrono::milliseconds kPreviewRefreshGap{TickMilliseconds(kFrameDelayCode)};
 
 // Says when the next picture may be shown: at the first ask, then once gap
 // has gone by since the last picture shown.
