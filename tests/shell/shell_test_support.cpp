@@ -1,5 +1,7 @@
 #include "shell_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
@@ -9,6 +11,8 @@
 #include <QToolButton>
 
 #include "shell/Control.h"
+#include "shell/Frame.h"
+#include "shell/Help.h"
 #include "shell/Prop.h"
 #include "shell/video_conversion.h"
 
@@ -77,6 +81,17 @@ void ClickNew(const QString& path, const MovieChoice& choice) {
 
 void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+void ExpectErrorLeftIdle(const SeenMessageBox& box, const QString& text) {
+  EXPECT_TRUE(box.Seen);
+  EXPECT_EQ(box.Text, text);
+  EXPECT_EQ(box.Title, "Error");
+  EXPECT_EQ(box.Icon, QMessageBox::Critical);
+  EXPECT_EQ(CurrentButtons(), kIdleRow);
+  EXPECT_FALSE(Form1->Timer1->isActive());
+  EXPECT_FALSE(FrameForm->isVisible());
+  EXPECT_EQ(Form1->State().Writer.Handle, -1);
+}
+
 ButtonRow CurrentButtons() {
   return {Form1->NewBtn->isEnabled(),   Form1->RecBtn->isVisible(),   Form1->RecBtn->isEnabled(),
           Form1->PauseBtn->isVisible(), Form1->PauseBtn->isEnabled(), Form1->StopBtn->isEnabled()};
@@ -107,6 +122,12 @@ void StopIfRunning() {
     Form1->FileDlgAnswer = nullptr;
     Form1->Conversion->VideoDlgAnswer = nullptr;
     Form1->Conversion->AfterTick = nullptr;
+  }
+}
+
+void CloseHelpWindows() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<THelpForm*>(w)) w->close();
   }
 }
 

@@ -54,6 +54,10 @@ struct ButtonRow {
 ButtonRow CurrentButtons();
 extern const ButtonRow kIdleRow, kPausedRow, kRecordingRow;
 
+// What a failure leaves the user with: the error box said text, the buttons
+// are idle, no tick runs, the frame window is gone and no movie file is open.
+void ExpectErrorLeftIdle(const SeenMessageBox& box, const QString& text);
+
 // Fills CaptureBuffer with a fixed picture that moves by one pixel a grab;
 // counts the grabs.
 class MovingPictureSource final : public FrameSource {
@@ -65,5 +69,8 @@ class MovingPictureSource final : public FrameSource {
 // Ends a movie left running by a failed test and drops waiting watchers, so
 // the next test starts idle.
 void StopIfRunning();
+
+// Closes every help window, so that the next test starts without one.
+void CloseHelpWindows();
 
 }  // namespace brisklet::test

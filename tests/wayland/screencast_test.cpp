@@ -409,13 +409,7 @@ TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
   auto box = ExpectMessageBox();
   Rig->EndPortalBackend();  // the compositor stops sharing the screen
   ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
-  EXPECT_EQ(box->Text, "Cannot capture the screen");
-  EXPECT_EQ(box->Title, "Error");
-  EXPECT_EQ(box->Icon, QMessageBox::Critical);
-  EXPECT_EQ(CurrentButtons(), kIdleRow);
-  EXPECT_FALSE(Form1->Timer1->isActive());
-  EXPECT_FALSE(FrameForm->isVisible());
-  EXPECT_EQ(Form1->State().Writer.Handle, -1);
+  ExpectErrorLeftIdle(*box, "Cannot capture the screen");
   // The next New asks for the screen again.
   EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
   ExpectWholeRecords(path, 4);
@@ -461,14 +455,8 @@ TEST_F(ScreenCastTest, PortalThatDoesNotAnswerTimesOutAndTheLoopRuns) {
 void ExpectNewRefused(const QString& path, const QString& text) {
   auto box = ExpectMessageBox();
   ClickNew(path);
-  EXPECT_TRUE(box->Seen);
-  EXPECT_EQ(box->Text, text);
-  EXPECT_EQ(box->Title, "Error");
-  EXPECT_EQ(box->Icon, QMessageBox::Critical);
+  ExpectErrorLeftIdle(*box, text);
   EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(CurrentButtons(), kIdleRow);
-  EXPECT_FALSE(Form1->Timer1->isActive());
-  EXPECT_FALSE(FrameForm->isVisible());
   EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
 }
 
