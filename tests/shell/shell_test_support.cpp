@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -129,6 +132,39 @@ void CloseHelpWindows() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (qobject_cast<THelpForm*>(w)) w->close();
   }
+}
+
+void RunSteps(const std::vector<TimedStep>& steps, const std::function<int()>& ticks, int timeoutMs,
+              QStringList& events) {
+  for (const TimedStep& step : steps) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks() >= step.AtTick; }, timeoutMs));
+    const int tick = ticks();  // the next tick sees what is done now
+    const QString action = step.Do();
+    if (!action.isEmpty()) events << QString("%1 %2").arg(tick).arg(action);
+  }
+}
+
+void ExpectConvertMakesTheSameMovie(const QString& convert, const QString& folder,
+                                    const QStringList& events, const QString& rawPath,
+                                    const QString& moviePath) {
+  QFile eventFile(QDir(folder).filePath("events.txt"));
+  ASSERT_TRUE(eventFile.open(QIODevice::WriteOnly));
+  eventFile.write((events.join('\n') + '\n').toUtf8());
+  eventFile.close();
+  const QString converted = QDir(folder).filePath("converted.mvi");
+  QProcess tool;
+  tool.start(convert, {"--raw", "--width", "96", "--height", "80", "--zoom", "50", "--dither",
+                       "floyd-steinberg", "--paused", "--quiet", "--events", eventFile.fileName(),
+                       "-y", rawPath, converted});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  QFile ours(moviePath), theirs(converted);
+  ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+  const QByteArray a = ours.readAll(), b = theirs.readAll();
+  EXPECT_GT(a.size(), 16 + 10 * 12);
+  ASSERT_EQ(a.size(), b.size()) << events.join("; ").toStdString();
+  EXPECT_TRUE(a == b) << "the movies differ; events: " << events.join("; ").toStdString();
 }
 
 }  // namespace brisklet::test

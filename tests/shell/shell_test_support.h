@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "encoder/encoder_state.h"
 
@@ -72,5 +73,25 @@ void StopIfRunning();
 
 // Closes every help window, so that the next test starts without one.
 void CloseHelpWindows();
+
+// What the user does at a tick of a recording: Do acts and gives back the
+// line for brisklet-convert's events file, or an empty one for none.
+struct TimedStep {
+  int AtTick;
+  std::function<QString()> Do;
+};
+
+// Runs each step once ticks() has reached its tick, waiting at most
+// timeoutMs for each, and adds its line to events with the tick that sees
+// it first, as brisklet-convert reads them.
+void RunSteps(const std::vector<TimedStep>& steps, const std::function<int()>& ticks, int timeoutMs,
+              QStringList& events);
+
+// Runs brisklet-convert (at convert) on the raw pictures with the events, at
+// 96 by 80, 50%, Floyd-Steinberg, starting paused, into folder, and checks
+// that it makes the movie at moviePath byte for byte.
+void ExpectConvertMakesTheSameMovie(const QString& convert, const QString& folder,
+                                    const QStringList& events, const QString& rawPath,
+                                    const QString& moviePath);
 
 }  // namespace brisklet::test
