@@ -12,11 +12,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
 
 #include "shell/Control.h"
 #include "shell/Frame.h"
 #include "shell/Help.h"
 #include "shell/Prop.h"
+#include "shell/startup.h"
 #include "shell/video_conversion.h"
 
 namespace brisklet::test {
@@ -165,6 +167,17 @@ void ExpectConvertMakesTheSameMovie(const QString& convert, const QString& folde
   EXPECT_GT(a.size(), 16 + 10 * 12);
   ASSERT_EQ(a.size(), b.size()) << events.join("; ").toStdString();
   EXPECT_TRUE(a == b) << "the movies differ; events: " << events.join("; ").toStdString();
+}
+
+int RunAllTestsWithTheForms(int argc, char** argv) {
+  QApplication application(argc, argv);
+  InitialiseApplication();
+  CreateForms();
+  Form1->show();
+  if (!QTest::qWaitForWindowExposed(Form1)) std::fprintf(stderr, "Form1 never showed\n");
+  const int result = RUN_ALL_TESTS();
+  DestroyForms();
+  return result;
 }
 
 }  // namespace brisklet::test

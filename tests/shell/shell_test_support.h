@@ -74,6 +74,10 @@ void StopIfRunning();
 // Closes every help window, so that the next test starts without one.
 void CloseHelpWindows();
 
+// Runs every test with the forms the program makes at start-up, the main
+// window shown; gives RUN_ALL_TESTS's status.
+int RunAllTestsWithTheForms(int argc, char** argv);
+
 // What the user does at a tick of a recording: Do acts and gives back the
 // line for brisklet-convert's events file, or an empty one for none.
 struct TimedStep {
