@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -33,6 +34,32 @@ using test::MovieBytes;
 struct ReaderFolder : test::TempFolder {
   ReaderFolder() : TempFolder("brisklet-reader-") {}
 };
+
+// Reads a movie from a pipe while feed, on a thread of its own, puts the
+// bytes into it; the pipe closes when feed returns. It is opened before the
+// reader, which takes a pipe without a writer for an empty one.
+ReadResult ReadThroughPipe(MovieContents& movie, const std::function<void(int fd)>& feed) {
+  const ReaderFolder folder;
+  const auto fifo = folder / "pipe.mvi";
+  ReadResult failed;
+  failed.Error = ReadError::CannotOpen;
+  if (::mkfifo(fifo.c_str(), 0600) != 0) {
+    ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+    return failed;
+  }
+  const int fd = ::open(fifo.c_str(), O_RDWR);
+  if (fd < 0) {
+    ADD_FAILURE() << "open: " << std::strerror(errno);
+    return failed;
+  }
+  std::thread writer([&] {
+    feed(fd);
+    ::close(fd);
+  });
+  const ReadResult r = ReadMovieFile(fifo.string(), movie);
+  writer.join();
+  return r;
+}
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -292,24 +319,14 @@ TEST(ReadMovieFile, ReadsWhatParseMovieReads) {
 // seen unfinished on the way; the cut last record is only taken at the end.
 TEST(ReadMovieFile, ReadsAPipeInSmallPieces) {
   const MovieBytes m = MovieBytes(40, 40).Whole(2).Level(8, 4, 16, 6, 6).Level(0, 0, 40, 40, 1, 2);
-  const ReaderFolder folder;
-  const auto fifo = folder / "pipe.mvi";
-  std::filesystem::remove(fifo);
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // Opened before the reader: it takes a pipe without a writer for an empty one.
-  const int fd = ::open(fifo.c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  std::thread writer([&] {
+  MovieContents movie;
+  const ReadResult r = ReadThroughPipe(movie, [&](int fd) {
     for (size_t at = 0, piece = 1; at < m.Bytes.size(); at += piece, piece = piece % 13 + 3) {
       const size_t n = std::min(piece, m.Bytes.size() - at);
       if (::write(fd, m.Bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
       std::this_thread::yield();
     }
-    ::close(fd);
   });
-  MovieContents movie;
-  const ReadResult r = ReadMovieFile(fifo.string(), movie);
-  writer.join();
   ASSERT_TRUE(r.ok()) << to_string(r.Error) << " at " << r.Offset;
   ASSERT_EQ(movie.Records.size(), 3u);
   EXPECT_TRUE(movie.Records[2].Cut);
@@ -610,24 +627,16 @@ INSTANTIATE_TEST_SUITE_P(
 // the reader has taken every byte so far: the record must not be taken as
 // cut, and the rest of it must follow.
 TEST(ReadMovieFile, WaitsOnAPipeThatPausesAfterSubframe2) {
-  const ReaderFolder folder;
-  const auto fifo = folder / "pause.mvi";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int fd = ::open(fifo.c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
   const std::vector<uint8_t>& bytes = kStreamed.Bytes;
-  std::thread writer([&] {
+  MovieContents movie;
+  const ReadResult r = ReadThroughPipe(movie, [&](int fd) {
     const size_t pause = kSecondWholeAt + 644;
     if (::write(fd, bytes.data(), pause) == static_cast<ssize_t>(pause)) {
       int unread = 1;
       while (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) std::this_thread::yield();
       (void)!::write(fd, bytes.data() + pause, bytes.size() - pause);
     }
-    ::close(fd);
   });
-  MovieContents movie;
-  const ReadResult r = ReadMovieFile(fifo.string(), movie);
-  writer.join();
   ASSERT_TRUE(r.ok()) << to_string(r.Error) << " at " << r.Offset;
   ASSERT_EQ(movie.Records.size(), 3u);
   EXPECT_FALSE(movie.Records[2].Cut);

@@ -331,14 +331,7 @@ TEST_F(MainWindowTest, FileThatCannotBeMadeGivesTheErrorBoxAndStaysIdle) {
     SCOPED_TRACE(path.toStdString());
     auto box = ExpectMessageBox();
     ClickNew(path);
-    EXPECT_TRUE(box->Seen);
-    EXPECT_EQ(box->Text, "Cannot create file");
-    EXPECT_EQ(box->Title, "Error");
-    EXPECT_EQ(box->Icon, QMessageBox::Critical);
-    EXPECT_EQ(CurrentButtons(), kIdleRow);
-    EXPECT_FALSE(Form1->Timer1->isActive());
-    EXPECT_FALSE(FrameForm->isVisible());
-    EXPECT_EQ(Form1->State().Writer.Handle, -1);
+    ExpectErrorLeftIdle(*box, "Cannot create file");
   }
   // And the user can try again.
   ClickNew(PathIn("second-try.mvi"));
@@ -353,13 +346,7 @@ TEST_F(MainWindowTest, HeaderThatCannotBeWrittenStartsNoMovie) {
     box = ExpectMessageBox();
     ClickNew(path);
   }
-  EXPECT_TRUE(box->Seen);
-  EXPECT_EQ(box->Text, "Cannot write file");
-  EXPECT_EQ(box->Title, "Error");
-  EXPECT_EQ(CurrentButtons(), kIdleRow);
-  EXPECT_FALSE(Form1->Timer1->isActive());
-  EXPECT_FALSE(FrameForm->isVisible());
-  EXPECT_EQ(Form1->State().Writer.Handle, -1);
+  ExpectErrorLeftIdle(*box, "Cannot write file");
   EXPECT_FALSE(QFileInfo::exists(path)) << "a movie without its header is removed";
 }
 
@@ -374,13 +361,7 @@ TEST_F(MainWindowTest, FailedWriteWhileRecordingStopsAndSaysSo) {
     box = ExpectMessageBox();
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
   }
-  EXPECT_EQ(box->Text, "Cannot write file");
-  EXPECT_EQ(box->Title, "Error");
-  EXPECT_EQ(box->Icon, QMessageBox::Critical);
-  EXPECT_EQ(CurrentButtons(), kIdleRow);
-  EXPECT_FALSE(Form1->Timer1->isActive());
-  EXPECT_FALSE(FrameForm->isVisible());
-  EXPECT_EQ(Form1->State().Writer.Handle, -1);
+  ExpectErrorLeftIdle(*box, "Cannot write file");
   // What was written before stays: the header and whole records, back to back.
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

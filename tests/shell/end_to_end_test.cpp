@@ -167,11 +167,7 @@ TEST_F(EndToEndTest, RecordsThePixelsUnderTheHoleAndFollowsADrag) {
   // What the user does, at which tick; logged as brisklet-convert reads it.
   QStringList events;
   QPoint dragged;
-  struct Step {
-    int AtTick;
-    std::function<QString()> Do;
-  };
-  const Step steps[] = {
+  const std::vector<TimedStep> steps = {
       {startTick + 3,
        [] {
          Click(Form1->RecBtn);
@@ -211,12 +207,8 @@ TEST_F(EndToEndTest, RecordsThePixelsUnderTheHoleAndFollowsADrag) {
          return QString("contr %1").arg(Form1->Contr->value());
        }},
   };
-  for (const Step& step : steps) {
-    RunUntil(grab, step.AtTick);
-    const int tick = grab.Ticks;  // the next tick sees what is done now
-    const QString action = step.Do();
-    if (!action.isEmpty()) events << QString("%1 %2").arg(tick).arg(action);
-  }
+  ASSERT_NO_FATAL_FAILURE(RunSteps(
+      steps, [&] { return grab.Ticks; }, 20000, events));
   RunUntil(grab, startTick + 45);
   Click(Form1->StopBtn);
   grab.Close();
@@ -244,24 +236,7 @@ TEST_F(EndToEndTest, RecordsThePixelsUnderTheHoleAndFollowsADrag) {
   // The movie is what brisklet-convert makes of the same pixels and presses.
   const QString convert = QStringLiteral(BRISKLET_CONVERT);
   if (convert.isEmpty()) GTEST_SKIP() << "brisklet-convert is not built";
-  QFile eventFile(Folder.filePath("events.txt"));
-  ASSERT_TRUE(eventFile.open(QIODevice::WriteOnly));
-  eventFile.write((events.join('\n') + '\n').toUtf8());
-  eventFile.close();
-  const QString converted = Folder.filePath("converted.mvi");
-  QProcess tool;
-  tool.start(convert, {"--raw", "--width", "96", "--height", "80", "--zoom", "50", "--dither",
-                       "floyd-steinberg", "--paused", "--quiet", "--events", eventFile.fileName(),
-                       "-y", rawPath, converted});
-  ASSERT_TRUE(tool.waitForFinished(60000));
-  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-  QFile ours(moviePath), theirs(converted);
-  ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
-  ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
-  const QByteArray a = ours.readAll(), b = theirs.readAll();
-  EXPECT_GT(a.size(), 16 + 10 * 12);
-  ASSERT_EQ(a.size(), b.size()) << events.join("; ").toStdString();
-  EXPECT_TRUE(a == b) << "the movies differ; events: " << events.join("; ").toStdString();
+  ExpectConvertMakesTheSameMovie(convert, Folder.path(), events, rawPath, moviePath);
 }
 
 TEST_F(EndToEndTest, GrabReadsBlackBeyondTheScreenEdge) {

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/Control.h"
 #include "shell/startup.h"
+#include "shell_test_support.h"
 #include "xvfb_server.h"
 
 int main(int argc, char** argv) {
@@ -43,16 +41,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
-  int result = 1;
-  {
-    QApplication application(argc, argv);
-    brisklet::InitialiseApplication();
-    brisklet::CreateForms();
-    Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1)) std::fprintf(stderr, "Form1 never showed\n");
-    result = RUN_ALL_TESTS();
-    brisklet::DestroyForms();
-  }
+  const int result = brisklet::test::RunAllTestsWithTheForms(argc, argv);
   if (ownRuntime) rmdir(runtime);
   return result;
 }

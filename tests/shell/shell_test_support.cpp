@@ -1,15 +1,24 @@
 #include "shell_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
 
 #include "shell/Control.h"
+#include "shell/Frame.h"
+#include "shell/Help.h"
 #include "shell/Prop.h"
+#include "shell/startup.h"
 #include "shell/video_conversion.h"
 
 namespace brisklet::test {
@@ -77,6 +86,17 @@ void ClickNew(const QString& path, const MovieChoice& choice) {
 
 void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+void ExpectErrorLeftIdle(const SeenMessageBox& box, const QString& text) {
+  EXPECT_TRUE(box.Seen);
+  EXPECT_EQ(box.Text, text);
+  EXPECT_EQ(box.Title, "Error");
+  EXPECT_EQ(box.Icon, QMessageBox::Critical);
+  EXPECT_EQ(CurrentButtons(), kIdleRow);
+  EXPECT_FALSE(Form1->Timer1->isActive());
+  EXPECT_FALSE(FrameForm->isVisible());
+  EXPECT_EQ(Form1->State().Writer.Handle, -1);
+}
+
 ButtonRow CurrentButtons() {
   return {Form1->NewBtn->isEnabled(),   Form1->RecBtn->isVisible(),   Form1->RecBtn->isEnabled(),
           Form1->PauseBtn->isVisible(), Form1->PauseBtn->isEnabled(), Form1->StopBtn->isEnabled()};
@@ -108,6 +128,56 @@ void StopIfRunning() {
     Form1->Conversion->VideoDlgAnswer = nullptr;
     Form1->Conversion->AfterTick = nullptr;
   }
+}
+
+void CloseHelpWindows() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<THelpForm*>(w)) w->close();
+  }
+}
+
+void RunSteps(const std::vector<TimedStep>& steps, const std::function<int()>& ticks, int timeoutMs,
+              QStringList& events) {
+  for (const TimedStep& step : steps) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks() >= step.AtTick; }, timeoutMs));
+    const int tick = ticks();  // the next tick sees what is done now
+    const QString action = step.Do();
+    if (!action.isEmpty()) events << QString("%1 %2").arg(tick).arg(action);
+  }
+}
+
+void ExpectConvertMakesTheSameMovie(const QString& convert, const QString& folder,
+                                    const QStringList& events, const QString& rawPath,
+                                    const QString& moviePath) {
+  QFile eventFile(QDir(folder).filePath("events.txt"));
+  ASSERT_TRUE(eventFile.open(QIODevice::WriteOnly));
+  eventFile.write((events.join('\n') + '\n').toUtf8());
+  eventFile.close();
+  const QString converted = QDir(folder).filePath("converted.mvi");
+  QProcess tool;
+  tool.start(convert, {"--raw", "--width", "96", "--height", "80", "--zoom", "50", "--dither",
+                       "floyd-steinberg", "--paused", "--quiet", "--events", eventFile.fileName(),
+                       "-y", rawPath, converted});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  QFile ours(moviePath), theirs(converted);
+  ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+  const QByteArray a = ours.readAll(), b = theirs.readAll();
+  EXPECT_GT(a.size(), 16 + 10 * 12);
+  ASSERT_EQ(a.size(), b.size()) << events.join("; ").toStdString();
+  EXPECT_TRUE(a == b) << "the movies differ; events: " << events.join("; ").toStdString();
+}
+
+int RunAllTestsWithTheForms(int argc, char** argv) {
+  QApplication application(argc, argv);
+  InitialiseApplication();
+  CreateForms();
+  Form1->show();
+  if (!QTest::qWaitForWindowExposed(Form1)) std::fprintf(stderr, "Form1 never showed\n");
+  const int result = RUN_ALL_TESTS();
+  DestroyForms();
+  return result;
 }
 
 }  // namespace brisklet::test

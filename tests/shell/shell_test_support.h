@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "encoder/encoder_state.h"
 
@@ -54,6 +55,10 @@ struct ButtonRow {
 ButtonRow CurrentButtons();
 extern const ButtonRow kIdleRow, kPausedRow, kRecordingRow;
 
+// What a failure leaves the user with: the error box said text, the buttons
+// are idle, no tick runs, the frame window is gone and no movie file is open.
+void ExpectErrorLeftIdle(const SeenMessageBox& box, const QString& text);
+
 // Fills CaptureBuffer with a fixed picture that moves by one pixel a grab;
 // counts the grabs.
 class MovingPictureSource final : public FrameSource {
@@ -65,5 +70,32 @@ class MovingPictureSource final : public FrameSource {
 // Ends a movie left running by a failed test and drops waiting watchers, so
 // the next test starts idle.
 void StopIfRunning();
+
+// Closes every help window, so that the next test starts without one.
+void CloseHelpWindows();
+
+// Runs every test with the forms the program makes at start-up, the main
+// window shown; gives RUN_ALL_TESTS's status.
+int RunAllTestsWithTheForms(int argc, char** argv);
+
+// What the user does at a tick of a recording: Do acts and gives back the
+// line for brisklet-convert's events file, or an empty one for none.
+struct TimedStep {
+  int AtTick;
+  std::function<QString()> Do;
+};
+
+// Runs each step once ticks() has reached its tick, waiting at most
+// timeoutMs for each, and adds its line to events with the tick that sees
+// it first, as brisklet-convert reads them.
+void RunSteps(const std::vector<TimedStep>& steps, const std::function<int()>& ticks, int timeoutMs,
+              QStringList& events);
+
+// Runs brisklet-convert (at convert) on the raw pictures with the events, at
+// 96 by 80, 50%, Floyd-Steinberg, starting paused, into folder, and checks
+// that it makes the movie at moviePath byte for byte.
+void ExpectConvertMakesTheSameMovie(const QString& convert, const QString& folder,
+                                    const QStringList& events, const QString& rawPath,
+                                    const QString& moviePath);
 
 }  // namespace brisklet::test

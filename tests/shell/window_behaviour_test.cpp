@@ -74,9 +74,7 @@ class MainWindowKeyboard : public ::testing::TestWithParam<KeyboardCase> {
   }
   void TearDown() override {
     StopIfRunning();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<THelpForm*>(w)) w->close();
-    }
+    CloseHelpWindows();
     QTest::qWait(0);
   }
   QTemporaryDir Folder;

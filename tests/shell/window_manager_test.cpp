@@ -205,9 +205,7 @@ class WindowManagerTest : public ::testing::Test {
   }
   void TearDown() override {
     StopIfRunning();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<THelpForm*>(w)) w->close();
-    }
+    CloseHelpWindows();
     if (PropForm->isVisible()) PropForm->reject();
     QTest::qWait(0);
   }

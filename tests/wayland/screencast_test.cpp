@@ -299,11 +299,7 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
 
   QStringList events;
   QPoint moved;
-  struct Step {
-    int AtTick;
-    std::function<QString()> Do;
-  };
-  const Step steps[] = {
+  const std::vector<TimedStep> steps = {
       {startTick + 3,
        [] {
          Click(Form1->RecBtn);
@@ -332,12 +328,8 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
          return QString("record");
        }},
   };
-  for (const Step& step : steps) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grab.Ticks >= step.AtTick; }, 30000));
-    const int tick = grab.Ticks;
-    const QString action = step.Do();
-    if (!action.isEmpty()) events << QString("%1 %2").arg(tick).arg(action);
-  }
+  ASSERT_NO_FATAL_FAILURE(RunSteps(
+      steps, [&] { return grab.Ticks; }, 30000, events));
   ASSERT_TRUE(QTest::qWaitFor([&] { return grab.Ticks >= startTick + 36; }, 30000));
   Click(Form1->StopBtn);
   Form1->Bright->setValue(512);
@@ -368,25 +360,8 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   EXPECT_EQ(grab.Origins.back(), moved);
 
   // The movie is what brisklet-convert makes of the same pixels and presses.
-  QFile eventFile(Folder.filePath("events.txt"));
-  ASSERT_TRUE(eventFile.open(QIODevice::WriteOnly));
-  eventFile.write((events.join('\n') + '\n').toUtf8());
-  eventFile.close();
-  const QString converted = Folder.filePath("converted.mvi");
-  QProcess tool;
-  tool.start(
-      QStringLiteral(BRISKLET_CONVERT),
-      {"--raw", "--width", "96", "--height", "80", "--zoom", "50", "--dither", "floyd-steinberg",
-       "--paused", "--quiet", "--events", eventFile.fileName(), "-y", rawPath, converted});
-  ASSERT_TRUE(tool.waitForFinished(60000));
-  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-  QFile ours(moviePath), theirs(converted);
-  ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
-  ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
-  const QByteArray a = ours.readAll(), b = theirs.readAll();
-  EXPECT_GT(a.size(), 16 + 10 * 12);
-  ASSERT_EQ(a.size(), b.size()) << events.join("; ").toStdString();
-  EXPECT_TRUE(a == b) << "the movies differ; events: " << events.join("; ").toStdString();
+  ExpectConvertMakesTheSameMovie(QStringLiteral(BRISKLET_CONVERT), Folder.path(), events, rawPath,
+                                 moviePath);
 }
 
 TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
@@ -409,13 +384,7 @@ TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
   auto box = ExpectMessageBox();
   Rig->EndPortalBackend();  // the compositor stops sharing the screen
   ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
-  EXPECT_EQ(box->Text, "Cannot capture the screen");
-  EXPECT_EQ(box->Title, "Error");
-  EXPECT_EQ(box->Icon, QMessageBox::Critical);
-  EXPECT_EQ(CurrentButtons(), kIdleRow);
-  EXPECT_FALSE(Form1->Timer1->isActive());
-  EXPECT_FALSE(FrameForm->isVisible());
-  EXPECT_EQ(Form1->State().Writer.Handle, -1);
+  ExpectErrorLeftIdle(*box, "Cannot capture the screen");
   // The next New asks for the screen again.
   EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
   ExpectWholeRecords(path, 4);
@@ -461,14 +430,8 @@ TEST_F(ScreenCastTest, PortalThatDoesNotAnswerTimesOutAndTheLoopRuns) {
 void ExpectNewRefused(const QString& path, const QString& text) {
   auto box = ExpectMessageBox();
   ClickNew(path);
-  EXPECT_TRUE(box->Seen);
-  EXPECT_EQ(box->Text, text);
-  EXPECT_EQ(box->Title, "Error");
-  EXPECT_EQ(box->Icon, QMessageBox::Critical);
+  ExpectErrorLeftIdle(*box, text);
   EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(CurrentButtons(), kIdleRow);
-  EXPECT_FALSE(Form1->Timer1->isActive());
-  EXPECT_FALSE(FrameForm->isVisible());
   EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
 }
 

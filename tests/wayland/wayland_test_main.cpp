@@ -4,14 +4,12 @@
 // "no-portal" or "refusing" (the portal's chooser picks nothing).
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/Control.h"
 #include "shell/startup.h"
+#include "shell_test_support.h"
 #include "wayland_rig.h"
 
 namespace brisklet::test {
@@ -41,16 +39,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s%s\n", problem.c_str(), rig->Logs().c_str());
     return 1;
   }
-  int result = 1;
-  {
-    QApplication application(argc, argv);
-    brisklet::InitialiseApplication();
-    brisklet::CreateForms();
-    Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1)) std::fprintf(stderr, "Form1 never showed\n");
-    result = RUN_ALL_TESTS();
-    brisklet::DestroyForms();
-  }
+  const int result = brisklet::test::RunAllTestsWithTheForms(argc, argv);
   if (result != 0) std::fprintf(stderr, "The desktop's logs:%s\n", rig->Logs().c_str());
   return result;
 }

@@ -10,10 +10,10 @@ namespace {
 constexpr int kGifColours = 32;
 static_assert(kPaletteSize <= kGifColours);
 
-std::string GifProblem(const GifMovie& gif, int code) {
-  if (!gif.Problem.empty()) return gif.Problem;
+Failure GifProblem(const GifMovie& gif, int code) {
+  if (!gif.Problem.empty()) return Failure{gif.Problem};
   const char* why = GifErrorString(code);
-  return gif.Path + ": " + (why != nullptr ? why : "GIF write failed");
+  return Failure{gif.Path + ": " + (why != nullptr ? why : "GIF write failed")};
 }
 
 constexpr size_t kWriteSize = size_t{64} << 10;
@@ -21,7 +21,8 @@ constexpr size_t kWriteSize = size_t{64} << 10;
 // Writes what giflib has handed over so far.
 bool WritePending(GifMovie& gif) {
   if (gif.Problem.empty() && !gif.Pending.empty()) {
-    gif.Problem = gif.Output.Write(gif.Pending.data(), gif.Pending.size());
+    const Result<> written = gif.Output.Write(gif.Pending.data(), gif.Pending.size());
+    if (!written) gif.Problem = written.Error();
   }
   gif.Pending.clear();
   return gif.Problem.empty();
@@ -72,14 +73,14 @@ void GifFileCloser::operator()(GifFileType* gif) const {
   EGifCloseFile(gif, &error);
 }
 
-std::string OpenGifMovie(GifMovie& gif, const std::string& path, int width, int height,
-                         const Palette& palette) {
+Result<> OpenGifMovie(GifMovie& gif, const std::string& path, int width, int height,
+                      const Palette& palette) {
   gif.File.reset();  // an earlier GIF closes into its own file
   gif = GifMovie{};
   gif.Path = path;
   // Opened here rather than by giflib, which makes its files readable by
   // their owner only; this way the umask decides, as for any other output.
-  if (std::string problem = gif.Output.Open(path); !problem.empty()) return problem;
+  if (Result<> opened = gif.Output.Open(path); !opened) return opened;
   int error = 0;
   gif.File.reset(EGifOpen(&gif, PutGifBytes, &error));
   if (!gif.File) return GifProblem(gif, error);
@@ -88,7 +89,7 @@ std::string OpenGifMovie(GifMovie& gif, const std::string& path, int width, int 
   GifColorType colours[kGifColours] = {};
   for (int i = 0; i < kPaletteSize; ++i) colours[i] = {palette[i].R, palette[i].G, palette[i].B};
   ColorMapObject* map = GifMakeMapObject(kGifColours, colours);
-  if (map == nullptr) return gif.Path + ": out of memory";
+  if (map == nullptr) return Failure{gif.Path + ": out of memory"};
   const int put = EGifPutScreenDesc(gif.File.get(), width, height, 8, 0, map);
   GifFreeMapObject(map);
   if (put == GIF_ERROR) return GifProblem(gif, gif.File->Error);
@@ -105,9 +106,9 @@ std::string OpenGifMovie(GifMovie& gif, const std::string& path, int width, int 
   return {};
 }
 
-std::string AddGifFrame(GifMovie& gif, const IndexedImage& frame, int delayCentiseconds) {
+Result<> AddGifFrame(GifMovie& gif, const IndexedImage& frame, int delayCentiseconds) {
   GifFileType* file = gif.File.get();
-  if (file == nullptr) return gif.Path + ": not open";
+  if (file == nullptr) return Failure{gif.Path + ": not open"};
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;  // each frame paints over the last
   control.UserInputFlag = false;
@@ -134,12 +135,12 @@ std::string AddGifFrame(GifMovie& gif, const IndexedImage& frame, int delayCenti
   return {};
 }
 
-std::string CloseGifMovie(GifMovie& gif) {
+Result<> CloseGifMovie(GifMovie& gif) {
   GifFileType* file = gif.File.release();
-  if (file == nullptr) return gif.Path + ": not open";
+  if (file == nullptr) return Failure{gif.Path + ": not open"};
   int error = 0;
   if (EGifCloseFile(file, &error) == GIF_ERROR) return GifProblem(gif, error);
-  if (!WritePending(gif)) return gif.Problem;
+  if (!WritePending(gif)) return Failure{gif.Problem};
   return gif.Output.Finish();
 }
 

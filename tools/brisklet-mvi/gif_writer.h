@@ -11,6 +11,7 @@
 
 #include "tools/brisklet-mvi/mvi_render.h"
 #include "tools/brisklet-mvi/output_file.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -39,11 +40,11 @@ struct GifMovie {
   int64_t Frames = 0;
 };
 
-// Each returns an empty string on success, else what went wrong. The file at
-// path is replaced only by CloseGifMovie of a GIF written whole.
-std::string OpenGifMovie(GifMovie& gif, const std::string& path, int width, int height,
-                         const Palette& palette);
-std::string AddGifFrame(GifMovie& gif, const IndexedImage& frame, int delayCentiseconds);
-std::string CloseGifMovie(GifMovie& gif);
+// Each fails with "path: what went wrong". The file at path is replaced only
+// by CloseGifMovie of a GIF written whole.
+Result<> OpenGifMovie(GifMovie& gif, const std::string& path, int width, int height,
+                      const Palette& palette);
+Result<> AddGifFrame(GifMovie& gif, const IndexedImage& frame, int delayCentiseconds);
+Result<> CloseGifMovie(GifMovie& gif);
 
 }  // namespace brisklet

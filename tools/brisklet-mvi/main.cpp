@@ -25,6 +25,7 @@
 #include "tools/brisklet-mvi/output_file.h"
 #include "tools/brisklet-mvi/png_writer.h"
 #include "util/parse_int.h"
+#include "util/result.h"
 #include "util/same_file.h"
 
 #ifndef BRISKLET_VERSION
@@ -106,17 +107,19 @@ int Usage(const std::string& problem) {
   return kUsage;
 }
 
-// Returns the empty string, or what is wrong with the command line.
-std::string ParseArguments(const std::vector<std::string>& args, CommandLine& cl) {
+// Fails with what is wrong with the command line.
+Result<CommandLine> ParseArguments(const std::vector<std::string>& args) {
+  CommandLine cl;
   cl.Command = args[0];
   const bool render = cl.Command == "render", play = cl.Command == "play";
   if (cl.Command != "info" && cl.Command != "check" && !render && !play) {
-    return "unknown command '" + cl.Command + "'";
+    return Failure{"unknown command '" + cl.Command + "'"};
   }
   std::set<std::string> given;  // each option once: a second value is a slip, not a choice
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.size() > 1 && a[0] == '-' && !given.insert(a).second) return a + " is given twice";
+    if (a.size() > 1 && a[0] == '-' && !given.insert(a).second)
+      return Failure{a + " is given twice"};
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) return false;
       out = args[++i];
@@ -126,17 +129,18 @@ std::string ParseArguments(const std::vector<std::string>& args, CommandLine& cl
     if (a == "--json" && cl.Command == "info") {
       cl.Json = true;
     } else if (a == "--png" && render) {
-      if (!value(cl.PngDir)) return "--png needs a folder";
+      if (!value(cl.PngDir)) return Failure{"--png needs a folder"};
     } else if (a == "--gif" && render) {
-      if (!value(cl.GifPath)) return "--gif needs a file name";
+      if (!value(cl.GifPath)) return Failure{"--gif needs a file name"};
     } else if (a == "--scale" && (render || play)) {
       if (!value(v) || !ParseInt(v, 1, kMaxScale, cl.Render.Scale)) {
-        return "--scale needs a whole number from 1 to 32";
+        return Failure{"--scale needs a whole number from 1 to 32"};
       }
     } else if (a == "--weights" && (render || play)) {
-      if (!value(v) || !ParseWeights(v, cl.Render.Weights)) {
-        return "--weights needs A:B, whole numbers from 0 to 1000, not both 0";
-      }
+      value(v);  // with no value at all, v stays empty and is refused as such
+      const Result<SubframeWeights> weights = ParseWeights(v);
+      if (!weights) return Failure{"--weights needs " + weights.Error()};
+      cl.Render.Weights = *weights;
     } else if (a == "--outline" && (render || play)) {
       cl.Render.Outline = true;
     } else if (a == "--subframes" && render) {
@@ -145,22 +149,23 @@ std::string ParseArguments(const std::vector<std::string>& args, CommandLine& cl
       cl.Blend = true;
     } else if (a == "--quit-after" && play) {
       if (!value(v) || !ParseInt(v, 1, 24 * 3600 * 1000, cl.QuitAfterMs)) {
-        return "--quit-after needs milliseconds";
+        return Failure{"--quit-after needs milliseconds"};
       }
     } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "' for " + cl.Command;
+      return Failure{"unknown option '" + a + "' for " + cl.Command};
     } else if (!cl.File.empty()) {
-      return "one FILE only";
+      return Failure{"one FILE only"};
     } else {
       cl.File = a;
     }
   }
-  if (cl.File.empty()) return cl.Command + " needs a FILE";
-  if (render && cl.PngDir.empty() && cl.GifPath.empty()) return "render needs --png or --gif";
+  if (cl.File.empty()) return Failure{cl.Command + " needs a FILE"};
+  if (render && cl.PngDir.empty() && cl.GifPath.empty())
+    return Failure{"render needs --png or --gif"};
   if (cl.File == "-" && isatty(STDIN_FILENO)) {
-    return "standard input is a terminal; send the movie into it through a pipe or with <";
+    return Failure{"standard input is a terminal; send the movie into it through a pipe or with <"};
   }
-  return {};
+  return cl;
 }
 
 std::string MoviePath(const CommandLine& cl) { return cl.File == "-" ? "/dev/stdin" : cl.File; }
@@ -326,25 +331,25 @@ int RunRender(const CommandLine& cl) {
   SubframeCanvas canvas;
   StartCanvas(canvas, stream.Header);
   GifMovie gif;
-  std::string problem;
+  Result<> written;
   r = WalkMovie(stream, [&](const FrameRecordView& record) {
     const int64_t number = stream.Records - 1;
     ApplyFrameRecord(canvas, record);
     const IndexedImage image = ComposeFrame(canvas, &record.Rect, cl.Render);
     if (!cl.GifPath.empty()) {
-      if (number == 0) problem = OpenGifMovie(gif, cl.GifPath, image.Width, image.Height, palette);
-      if (problem.empty()) problem = AddGifFrame(gif, image, GifRecordDelay(number, recordMs));
+      if (number == 0) written = OpenGifMovie(gif, cl.GifPath, image.Width, image.Height, palette);
+      if (written) written = AddGifFrame(gif, image, GifRecordDelay(number, recordMs));
     }
-    if (problem.empty() && !cl.PngDir.empty()) {
+    if (written && !cl.PngDir.empty()) {
       const std::string name = PngName(cl.PngDir, number);
-      problem = SameFile(name, moviePath)
-                    ? name + " is the movie; the pictures need files of their own"
+      written = SameFile(name, moviePath)
+                    ? Failure{name + " is the movie; the pictures need files of their own"}
                     : WritePalettePng(name, image, palette);
     }
-    return problem.empty();
+    return written.Ok();
   });
-  if (!problem.empty()) {
-    std::fprintf(stderr, "brisklet-mvi: %s\n", problem.c_str());
+  if (!written) {
+    std::fprintf(stderr, "brisklet-mvi: %s\n", written.Error().c_str());
     return kBadMovie;
   }
   if (!r.ok() && !ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize,
@@ -355,9 +360,9 @@ int RunRender(const CommandLine& cl) {
     std::fprintf(stderr, "brisklet-mvi: %s: the movie has no records to render\n", cl.File.c_str());
     return kBadMovie;
   }
-  if (!cl.GifPath.empty()) problem = CloseGifMovie(gif);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "brisklet-mvi: %s\n", problem.c_str());
+  if (!cl.GifPath.empty()) written = CloseGifMovie(gif);
+  if (!written) {
+    std::fprintf(stderr, "brisklet-mvi: %s\n", written.Error().c_str());
     return kBadMovie;
   }
   return kDone;
@@ -402,13 +407,12 @@ int Run(int argc, char** argv) {
     return kDone;
   }
   if (args[0] == "thumbnail") {
-    ThumbnailCommand thumbnail;
-    const std::string problem = ParseThumbnailArguments(args, thumbnail);
-    return problem.empty() ? RunThumbnail(thumbnail) : Usage(problem);
+    const Result<ThumbnailCommand> thumbnail = ParseThumbnailArguments(args);
+    return thumbnail ? RunThumbnail(*thumbnail) : Usage(thumbnail.Error());
   }
-  CommandLine cl;
-  const std::string problem = ParseArguments(args, cl);
-  if (!problem.empty()) return Usage(problem);
+  const Result<CommandLine> parsed = ParseArguments(args);
+  if (!parsed) return Usage(parsed.Error());
+  const CommandLine& cl = *parsed;
   if (cl.Command == "info") return RunInfo(cl);
   if (cl.Command == "check") return RunCheck(cl);
   if (cl.Command == "render") return RunRender(cl);

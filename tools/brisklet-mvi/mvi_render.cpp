@@ -62,18 +62,19 @@ std::vector<uint8_t> SubframePicture(const SubframeCanvas& canvas, int subframe)
 
 }  // namespace
 
-bool ParseWeights(const std::string& text, SubframeWeights& weights) {
+Result<SubframeWeights> ParseWeights(const std::string& text) {
+  const Failure wrong{"A:B, whole numbers from 0 to " + std::to_string(kMaxWeight) +
+                      ", not both 0"};
   const size_t colon = text.find(':');
-  if (colon == std::string::npos) return false;
+  if (colon == std::string::npos) return wrong;
   SubframeWeights w;
   const char* s = text.data();
   if (!ParseWeight(s, s + colon, w.First) ||
       !ParseWeight(s + colon + 1, s + text.size(), w.Second)) {
-    return false;
+    return wrong;
   }
-  if (w.First + w.Second == 0) return false;
-  weights = w;
-  return true;
+  if (w.First + w.Second == 0) return wrong;
+  return w;
 }
 
 uint8_t BlendShade(int darkBits, const SubframeWeights& weights) {

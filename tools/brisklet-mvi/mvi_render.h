@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "moviefile/movie_reader.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -22,8 +23,9 @@ struct SubframeWeights {
 };
 constexpr int kMaxWeight = 1000;
 
-// "A:B", each a whole number from 0 to kMaxWeight, not both 0.
-bool ParseWeights(const std::string& text, SubframeWeights& weights);
+// "A:B", each a whole number from 0 to kMaxWeight, not both 0; fails with
+// what a good value looks like.
+Result<SubframeWeights> ParseWeights(const std::string& text);
 
 // Palette indices of a composed picture: 0..15 is the set of subframes in
 // which a pixel is dark (bit k for subframe k + 1), then the two extras.

@@ -13,31 +13,34 @@
 
 namespace brisklet {
 
-std::string ParseThumbnailArguments(const std::vector<std::string>& args, ThumbnailCommand& cl) {
+Result<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& args) {
+  ThumbnailCommand cl;
   std::vector<std::string> files;
   bool sizeGiven = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--size") {
-      if (sizeGiven) return "--size is given twice";
+      if (sizeGiven) return Failure{"--size is given twice"};
       sizeGiven = true;
       const std::string v = i + 1 < args.size() ? args[++i] : "";
       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), cl.Size);
       if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || cl.Size < 1 ||
           cl.Size > kMaxThumbnailSize) {
-        return "--size needs a whole number from 1 to " + std::to_string(kMaxThumbnailSize);
+        return Failure{"--size needs a whole number from 1 to " +
+                       std::to_string(kMaxThumbnailSize)};
       }
     } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "' for thumbnail";
+      return Failure{"unknown option '" + a + "' for thumbnail"};
     } else {
       files.push_back(a);
     }
   }
-  if (files.size() != 2) return "thumbnail needs a MOVIE and an OUT.png";
+  if (files.size() != 2) return Failure{"thumbnail needs a MOVIE and an OUT.png"};
   cl.Movie = files[0];
   cl.Output = files[1];
-  if (cl.Movie == "-" || cl.Output == "-") return "thumbnail reads and writes files, not '-'";
-  return {};
+  if (cl.Movie == "-" || cl.Output == "-")
+    return Failure{"thumbnail reads and writes files, not '-'"};
+  return cl;
 }
 
 size_t ThumbnailRecord(size_t recordCount) {
@@ -95,9 +98,9 @@ int RunThumbnail(const ThumbnailCommand& cl) {
   const size_t last = ThumbnailRecord(movie.Records.size());
   for (size_t i = 0; i <= last; ++i) ApplyFrameRecord(canvas, movie.Records[i]);
   const IndexedImage image = ComposeThumbnail(canvas, cl.Size);
-  const std::string problem = WritePalettePng(cl.Output, image, MakePalette(SubframeWeights{}));
-  if (!problem.empty()) {
-    std::fprintf(stderr, "brisklet-mvi: %s\n", problem.c_str());
+  const Result<> written = WritePalettePng(cl.Output, image, MakePalette(SubframeWeights{}));
+  if (!written) {
+    std::fprintf(stderr, "brisklet-mvi: %s\n", written.Error().c_str());
     return 1;
   }
   return 0;

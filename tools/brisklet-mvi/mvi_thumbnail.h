@@ -8,6 +8,7 @@
 
 #include "moviefile/movie_reader.h"
 #include "tools/brisklet-mvi/mvi_render.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -21,8 +22,8 @@ struct ThumbnailCommand {
   std::string Output;
 };
 
-// args[0] is "thumbnail". Returns the empty string, or what is wrong.
-std::string ParseThumbnailArguments(const std::vector<std::string>& args, ThumbnailCommand& cl);
+// args[0] is "thumbnail". Fails with what is wrong with the command line.
+Result<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& args);
 
 // The record that stands a tenth of the way into the movie's play time.
 size_t ThumbnailRecord(size_t recordCount);

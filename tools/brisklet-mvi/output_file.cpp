@@ -84,11 +84,11 @@ void OutputFile::Abandon() {
   temporary_.clear();
 }
 
-std::string OutputFile::Open(const std::string& path) {
+Result<> OutputFile::Open(const std::string& path) {
   Abandon();
   path_ = target_ = path;
   handle_ = -1;
-  auto problem = [&](const char* why) { return path + ": " + why; };
+  auto problem = [&](const char* why) { return Failure{path + ": " + why}; };
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return problem("it is a folder");
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -126,13 +126,13 @@ std::string OutputFile::Open(const std::string& path) {
   return {};
 }
 
-std::string OutputFile::Write(const uint8_t* bytes, size_t count) {
+Result<> OutputFile::Write(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(handle_, bytes, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int why = n < 0 ? errno : ENOSPC;
-      return path_ + ": " + std::strerror(why);
+      return Failure{path_ + ": " + std::strerror(why)};
     }
     bytes += n;
     count -= static_cast<size_t>(n);
@@ -140,16 +140,16 @@ std::string OutputFile::Write(const uint8_t* bytes, size_t count) {
   return {};
 }
 
-std::string OutputFile::Finish() {
+Result<> OutputFile::Finish() {
   const int handle = std::exchange(handle_, -1);
   if (handle >= 0 && ::close(handle) != 0) {
-    const std::string why = path_ + ": " + std::strerror(errno);
+    Failure why{path_ + ": " + std::strerror(errno)};
     Abandon();
     return why;
   }
   if (temporary_.empty()) return {};
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    const std::string why = path_ + ": " + std::strerror(errno);
+    Failure why{path_ + ": " + std::strerror(errno)};
     Abandon();
     return why;
   }

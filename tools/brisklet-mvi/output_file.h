@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "util/result.h"
+
 namespace brisklet {
 
 class OutputFile {
@@ -20,12 +22,12 @@ class OutputFile {
   OutputFile& operator=(OutputFile&& other) noexcept;
   ~OutputFile();  // an unfinished temporary file is removed
 
-  // Returns an empty string, or "path: why" when it cannot be written.
-  std::string Open(const std::string& path);
-  // Writes all the bytes; an empty string, or "path: the system's reason".
-  std::string Write(const uint8_t* bytes, size_t count);
-  // Closes the file and puts it in place; an empty string, or "path: why".
-  std::string Finish();
+  // Each fails with "path: why": the system's reason, or "it is a folder".
+  Result<> Open(const std::string& path);
+  // Writes all the bytes.
+  Result<> Write(const uint8_t* bytes, size_t count);
+  // Closes the file and puts it in place.
+  Result<> Finish();
 
  private:
   void Abandon();

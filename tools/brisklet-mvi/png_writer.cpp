@@ -9,8 +9,8 @@
 
 namespace brisklet {
 
-std::string WritePalettePng(const std::string& path, const IndexedImage& image,
-                            const Palette& palette) {
+Result<> WritePalettePng(const std::string& path, const IndexedImage& image,
+                         const Palette& palette) {
   // libpng's simplified interface reports through image.message instead of
   // jumping out with longjmp, which would skip C++ destructors.
   png_image png;
@@ -31,20 +31,20 @@ std::string WritePalettePng(const std::string& path, const IndexedImage& image,
   png_alloc_size_t size = 0;
   if (png_image_write_to_memory(&png, nullptr, &size, 0, image.Pixels.data(), image.Width,
                                 colormap) == 0) {
-    const std::string why = path + ": " + png.message;
+    Failure why{path + ": " + png.message};
     png_image_free(&png);
     return why;
   }
   std::vector<uint8_t> bytes(size);
   if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.Pixels.data(), image.Width,
                                 colormap) == 0) {
-    const std::string why = path + ": " + png.message;
+    Failure why{path + ": " + png.message};
     png_image_free(&png);
     return why;
   }
   OutputFile output;
-  if (std::string problem = output.Open(path); !problem.empty()) return problem;
-  if (std::string problem = output.Write(bytes.data(), size); !problem.empty()) return problem;
+  if (Result<> opened = output.Open(path); !opened) return opened;
+  if (Result<> written = output.Write(bytes.data(), size); !written) return written;
   return output.Finish();
 }
 

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "tools/brisklet-mvi/mvi_render.h"
+#include "util/result.h"
 
 namespace brisklet {
 
-// Returns an empty string on success, else what went wrong.
-std::string WritePalettePng(const std::string& path, const IndexedImage& image,
-                            const Palette& palette);
+// Fails with "path: what went wrong".
+Result<> WritePalettePng(const std::string& path, const IndexedImage& image,
+                         const Palette& palette);
 
 }  // namespace brisklet

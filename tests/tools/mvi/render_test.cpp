@@ -38,11 +38,11 @@ struct WeightsCase {
 class WeightsTest : public testing::TestWithParam<WeightsCase> {};
 
 TEST_P(WeightsTest, Parses) {
-  SubframeWeights w;
-  EXPECT_EQ(ParseWeights(GetParam().Text, w), GetParam().Ok);
-  if (GetParam().Ok) {
-    EXPECT_EQ(w.First, GetParam().First);
-    EXPECT_EQ(w.Second, GetParam().Second);
+  const Result<SubframeWeights> w = ParseWeights(GetParam().Text);
+  EXPECT_EQ(w.Ok(), GetParam().Ok);
+  if (GetParam().Ok && w) {
+    EXPECT_EQ(w->First, GetParam().First);
+    EXPECT_EQ(w->Second, GetParam().Second);
   }
 }
 
@@ -74,7 +74,7 @@ TEST(Render, EachGrayLevelShowsTheShadeOfItsSubframeBits) {
     options.Weights = w.Weights;
     const IndexedImage image = ComposeFrame(CanvasAfter(movie, 0), nullptr, options);
     const auto png = dir / "record-0.png";
-    ASSERT_EQ(WritePalettePng(png.string(), image, MakePalette(w.Weights)), "");
+    ASSERT_EQ(WritePalettePng(png.string(), image, MakePalette(w.Weights)).Error(), "");
     RgbPicture picture;
     ASSERT_TRUE(ReadPng(png, picture));
     ASSERT_EQ(picture.Width, 64);
@@ -183,15 +183,15 @@ TEST(Gif, ShowsEveryRecordAtItsDelay) {
   const auto path = folder / "bands.gif";
   GifMovie gif;
   std::vector<IndexedImage> expected;
-  std::string problem;
+  Result<> written;
   RenderRecords(movie, options, [&](int64_t record, const IndexedImage& image) {
-    if (record == 0) problem = OpenGifMovie(gif, path.string(), image.Width, image.Height, palette);
-    if (problem.empty()) problem = AddGifFrame(gif, image, GifRecordDelay(record, 126));
+    if (record == 0) written = OpenGifMovie(gif, path.string(), image.Width, image.Height, palette);
+    if (written) written = AddGifFrame(gif, image, GifRecordDelay(record, 126));
     expected.push_back(image);
-    return problem.empty();
+    return written.Ok();
   });
-  ASSERT_EQ(problem, "");
-  ASSERT_EQ(CloseGifMovie(gif), "");
+  ASSERT_EQ(written.Error(), "");
+  ASSERT_EQ(CloseGifMovie(gif).Error(), "");
 
   GifFrames frames;
   ASSERT_TRUE(ReadGif(path, frames));
@@ -218,10 +218,14 @@ TEST(Output, ProblemsNameTheFile) {
   const Palette palette = MakePalette(SubframeWeights{});
   const ScratchFolder folder;
   const std::string missing = (folder / "no-such-folder" / "x.png").string();
-  EXPECT_NE(WritePalettePng(missing, image, palette).find(missing), std::string::npos);
+  const Result<> png = WritePalettePng(missing, image, palette);
+  EXPECT_FALSE(png);
+  EXPECT_NE(png.Error().find(missing), std::string::npos);
   GifMovie gif;
   const std::string gifPath = (folder / "no-such-folder" / "x.gif").string();
-  EXPECT_NE(OpenGifMovie(gif, gifPath, 8, 2, palette).find(gifPath), std::string::npos);
+  const Result<> opened = OpenGifMovie(gif, gifPath, 8, 2, palette);
+  EXPECT_FALSE(opened);
+  EXPECT_NE(opened.Error().find(gifPath), std::string::npos);
 }
 
 }  // namespace

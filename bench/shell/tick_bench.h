@@ -1,0 +1,136 @@
+// What the two whole-tick benchmarks share, whatever desktop they run on:
+// the movie they record, the ticks they time and the tick-rate count of
+// --tick-rate-seconds=N.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/Control.h"
+#include "shell/Prop.h"
+#include "shell/frame_source.h"
+
+namespace brisklet::bench {
+
+// New through the program's own handler: 96 by 80 at 50%, Floyd-Steinberg,
+// into path. Says whether a movie then runs.
+inline bool ChooseNewMovie(const std::string& path) {
+  PropForm->W->setCurrentText("96");
+  PropForm->H->setCurrentText("80");
+  PropForm->Z->setCurrentText("50%");
+  PropForm->D->setCurrentText("Floyd-Steinberg");
+  Form1->FileDlgAnswer = [path] { return QString::fromStdString(path); };
+  QTimer::singleShot(0, PropForm, [] { PropForm->accept(); });  // runs inside its exec()
+  Form1->NewBtnClick();
+  return Form1->MovieRunning();
+}
+
+// Starts a recording and says whether it runs.
+using StartRecording = bool (*)();
+
+inline void EndRecording(const std::string& path) {
+  Form1->StopBtnClick();
+  std::remove(path.c_str());
+}
+
+// The whole tick: grab, encode, draw and write, driven by the benchmark
+// instead of the timer.
+inline void WholeTick(benchmark::State& state, StartRecording start, const std::string& path) {
+  if (!start()) {
+    state.SkipWithError("the recording did not start");
+    return;
+  }
+  Form1->Timer1->stop();
+  for (auto _ : state) Form1->Timer1Timer();
+  state.SetItemsProcessed(state.iterations());
+  EndRecording(path);
+}
+
+// The grab of the tick alone.
+inline void GrabOnly(benchmark::State& state, StartRecording start, const std::string& path) {
+  if (!start()) {
+    state.SkipWithError("the recording did not start");
+    return;
+  }
+  Form1->Timer1->stop();
+  FrameSource* source = Form1->FrameSourceInUse();
+  for (auto _ : state) {
+    source->Grab(Form1->State().Params, Form1->State().CaptureBuffer);
+    benchmark::DoNotOptimize(Form1->State().CaptureBuffer[0]);
+  }
+  EndRecording(path);
+}
+
+// Records on the program's own 63 ms timer for the given time and prints the
+// ticks against seconds * 1000 / 63 and the gaps between them; 0 when the
+// count is within 1% of it.
+inline int MeasureTickRate(int seconds, StartRecording start, const std::string& path) {
+  if (!start()) {
+    std::fprintf(stderr, "the recording did not start\n");
+    return 1;
+  }
+  const int64_t first = Form1->State().TickCount;
+  std::vector<qint64> gaps;
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0;
+  QObject::connect(Form1->Timer1, &QTimer::timeout, Form1, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    if (last) gaps.push_back(now - last);
+    last = now;
+  });
+  QTimer::singleShot(seconds * 1000, qApp, [] { QApplication::exit(0); });
+  QApplication::exec();
+  const int ticks = static_cast<int>(Form1->State().TickCount - first);
+  EndRecording(path);
+  const double expected = seconds * 1000.0 / 63.0;
+  std::sort(gaps.begin(), gaps.end());
+  const auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
+  std::printf("ticks in %d s: %d (expected %.1f, %+.2f%%)\n", seconds, ticks, expected,
+              (ticks - expected) * 100.0 / expected);
+  if (!gaps.empty()) {
+    std::printf("tick gap: min %.2f ms, median %.2f ms, max %.2f ms\n", ms(gaps.front()),
+                ms(gaps[gaps.size() / 2]), ms(gaps.back()));
+  }
+  return std::abs(ticks - expected) <= expected / 100 ? 0 : 1;
+}
+
+// The command line without --tick-rate-seconds=N, which goes to seconds
+// (0 when not given); the rest is for Google Benchmark.
+inline std::vector<char*> TakeTickRateSeconds(int argc, char** argv, int& seconds) {
+  seconds = 0;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--tick-rate-seconds=", 20) == 0) {
+      seconds = std::atoi(argv[i] + 20);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  return args;
+}
+
+// The tick-rate count, or else the benchmarks the command line names.
+inline int MeasureOrBenchmark(int seconds, int& count, char** args, StartRecording start,
+                              const std::string& path) {
+  if (seconds > 0) return MeasureTickRate(seconds, start, path);
+  benchmark::Initialize(&count, args);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace brisklet::bench
