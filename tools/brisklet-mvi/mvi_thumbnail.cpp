@@ -84,7 +84,7 @@ int RunThumbnail(const ThumbnailCommand& cl) {
   if (!fault.ok()) {
     const std::string why =
         fault.Error == ReadError::CannotOpen
-            ? std::string("cannot read: ") + std::strerror(errno)
+            ? std::string("cannot read: ") + std::strerror(fault.SystemError)
             : DescribeFault(movie, fault, static_cast<int64_t>(movie.Bytes.size()));
     std::fprintf(stderr, "brisklet-mvi: %s: %s\n", cl.Movie.c_str(), why.c_str());
     return 1;
