@@ -18,10 +18,14 @@ namespace brisklet {
 Result<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& args) {
   ThumbnailCommand cl;
   std::vector<std::string> files;
-  bool sizeGiven = false;
+  bool sizeGiven = false, optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--size") {
+    if (optionsEnded) {
+      files.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--size") {
       if (sizeGiven) return Failure{"--size is given twice"};
       sizeGiven = true;
       const std::string v = i + 1 < args.size() ? args[++i] : "";
