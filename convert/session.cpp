@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "convert/output_file.h"
 #include "encoder/encoder.h"
 #include "util/result.h"
 #include "util/same_file.h"
@@ -83,10 +84,7 @@ Result<> OutputAllowed(const ConvertSettings& settings) {
   const std::string& out = settings.Output;
   struct stat existing;
   if (::stat(out.c_str(), &existing) != 0) return {};
-  if (S_ISDIR(existing.st_mode))
-    return Failure{"cannot write the movie to " + out + ": it is a folder"};
-  if (S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode))
-    return Failure{"cannot write the movie to " + out + ": it is a pipe, not a file"};
+  if (Result<> file = CheckOutputIsAFile(out); !file) return file;
   if (SameFile(out, settings.Input))
     return Failure{out + " is the input; the movie needs a file of its own"};
   if (!settings.EventsFile.empty() && SameFile(out, settings.EventsFile))

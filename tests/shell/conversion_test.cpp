@@ -2,7 +2,10 @@
 // a drop, the preview panel's menu), the dialogs, the worker with the
 // buttons and bars, and the movies, which must be what brisklet-convert makes
 // of the same video with the same settings and presses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +43,21 @@ namespace brisklet::test {
 namespace {
 
 QString Video(const char* name) { return QStringLiteral(BRISKLET_TEST_VIDEOS "/") + name; }
+
+// A named pipe in folder, as mkfifo makes it.
+QString MakePipe(const QTemporaryDir& folder, const char* name) {
+  const QString path = folder.filePath(name);
+  EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  return path;
+}
+
+// Opens the pipe for writing and closes it again, as a program with nothing
+// to write does: a reader waiting in open() for a writer goes on and reads
+// the end of the pipe.
+void WriteNothingInto(const QString& pipe) {
+  const int handle = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle >= 0) ::close(handle);
+}
 
 QByteArray Bytes(const QString& path) {
   QFile file(path);
@@ -616,6 +634,60 @@ TEST_F(ConversionTest, FailedWriteSaysCannotWriteFileAndKeepsTheWholeRecords) {
   for (const QByteArray& r : records) recordBytes += r.size();
   EXPECT_EQ(QFileInfo(movie).size(), 16 + recordBytes);
   EXPECT_LE(QFileInfo(movie).size(), 16 + 3 * kWholeRecord + 1000);
+}
+
+TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
+  const QString pipe = MakePipe(Folder, "movie-pipe");
+  const ToolRun tool = RunConvert(ChoiceArgs({}) << Video("n25.nut") << pipe);
+  ASSERT_EQ(tool.Status, 1);
+  ASSERT_TRUE(tool.Err.startsWith("brisklet-convert: ")) << tool.Err.toStdString();
+  const QString message = tool.Err.mid(18).chopped(1);
+  EXPECT_EQ(message, "cannot write the movie to " + pipe + ": it is a pipe, not a file");
+  const struct {
+    const char* Way;
+    std::function<void()> Start;
+  } cases[] = {
+      {"recording",
+       [&] {
+         Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
+         ClickNew(pipe);
+       }},
+      {"conversion",
+       [&] {
+         Form1->FileDlgAnswer = [pipe] { return pipe; };
+         AnswerPropForm({});
+         Form1->Conversion->ConvertVideoFile(Video("n25.nut"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Way);
+    auto box = ExpectMessageBox();
+    c.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
+    WaitForTheEnd();
+    ExpectErrorLeftIdle(*box, message);
+    StopIfRunning();
+  }
+}
+
+TEST_F(ConversionTest, StopEndsTheConversionOfAPipeThatNothingWritesInto) {
+  const QString pipe = MakePipe(Folder, "video-pipe");
+  const QString movie = PathIn("never.mvi");
+  Form1->FileDlgAnswer = [movie] { return movie; };
+  AnswerPropForm({});
+  auto box = ExpectMessageBox();
+  Form1->Conversion->ConvertVideoFile(pipe);
+  ASSERT_TRUE(Form1->Conversion->Running());
+  QTest::qWait(200);  // the worker waits for a writer
+  Click(Form1->StopBtn);
+  const bool ended = QTest::qWaitFor([] { return !Form1->Conversion->Running(); }, 10000);
+  if (!ended) WriteNothingInto(pipe);  // lets a worker that is still waiting end
+  EXPECT_TRUE(ended) << "the window waits for the pipe";
+  WaitForTheEnd();
+  QTest::qWait(50);
+  EXPECT_FALSE(box->Seen) << box->Text.toStdString();  // the user stopped it: nothing to say
+  EXPECT_EQ(CurrentButtons(), kIdleRow);
+  EXPECT_FALSE(QFileInfo::exists(movie));
 }
 
 }  // namespace

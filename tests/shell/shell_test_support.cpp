@@ -121,8 +121,10 @@ GrabResult MovingPictureSource::Grab(const MovieParams& params, uint8_t* capture
 
 void StopIfRunning() {
   CancelWatchers();
-  if (Form1 && Form1->Conversion->Running()) Form1->Conversion->StopAndWait();
   if (Form1 && Form1->MovieRunning()) Form1->StopBtnClick();
+  // A conversion ends once its worker has closed the movie.
+  if (Form1 && !QTest::qWaitFor([] { return !Form1->MovieRunning(); }, 60000))
+    ADD_FAILURE() << "the movie never ended";
   if (Form1) {
     Form1->FileDlgAnswer = nullptr;
     Form1->Conversion->VideoDlgAnswer = nullptr;
