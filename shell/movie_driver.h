@@ -1,25 +1,12 @@
-// What drives the movie of the main window, and the state of the window that
-// its movie buttons show. A recording is driven by the frame timer, a
-// conversion by its worker thread; the buttons' handlers ask neither which
-// one runs, and one table gives the buttons of each state.
+// What drives the movie of the main window: the frame timer of a recording
+// or the worker thread of a conversion. The buttons' handlers ask neither
+// which one runs; the driver says the state of the window, from which the
+// buttons are shown.
 #pragma once
 
+#include "convert/movie_buttons.h"
+
 namespace brisklet {
-
-enum class WindowState {
-  Idle,              // no movie: New starts one
-  Paused,            // a recording's timer ticks, nothing is written
-  Recording,         // a recording writes what the frame window shows
-  Stopping,          // Stop was pressed; the worker is closing the movie
-  Converting,        // the worker converts a video file
-  ConvertingPaused,  // the worker waits for Record or Stop
-};
-
-// The four movie buttons; Record and Pause share one place, so one of them is shown.
-struct MovieButtons {
-  bool NewEnabled, RecVisible, RecEnabled, PauseVisible, PauseEnabled, StopEnabled;
-};
-MovieButtons ButtonsOf(WindowState state);
 
 class MovieDriver {
  public:

@@ -146,15 +146,16 @@ struct ConversionWorker final : Presentation {
   void ShowStatus(const char*) override {}
 
   // A worker that reads a pipe waits in open() until a program opens it for
-  // writing. Opening it so, without blocking, and closing it at once is what
-  // a writer with nothing to say does: the open goes on and the input reads
-  // as empty. Where nobody waits for a writer, nothing happens (the open fails).
+  // writing, which may never happen. Opening it so, without blocking, and
+  // closing it at once is what a writer with nothing to say does: the open
+  // goes on and the input reads as empty. Without a reader the open fails
+  // and nothing happens; a reader that has its writer already sees nothing.
   void ReleasePipeWait() const {
-    struct stat info;
-    if (::stat(Settings.Input.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+    if (!InputIsPipe) return;
     const int handle = ::open(Settings.Input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle >= 0) ::close(handle);
   }
+  bool InputIsPipe = false;
 };
 
 VideoConversion::VideoConversion(TForm1& form) : QObject(&form), Form(form) {
@@ -295,6 +296,8 @@ void VideoConversion::StartConversion(const QString& videoPath, const QString& m
     settings.Brightness = Form.Bright->value();
     settings.Contrast = Form.Contr->value();
   }
+  struct stat input;
+  Worker->InputIsPipe = ::stat(settings.Input.c_str(), &input) == 0 && S_ISFIFO(input.st_mode);
   Worker->AfterTick = AfterTick;
   Worker->PostShown = [this] {
     QMetaObject::invokeMethod(this, &VideoConversion::ShowProgress, Qt::QueuedConnection);

@@ -335,6 +335,72 @@ TEST_F(ConversionTest, WhileItRunsTheWindowShowsTheMovieAndWorksAsInARecording) 
       << Form1->Info->text().toStdString();
 }
 
+// The buttons follow the state of the window, however it was reached: each
+// case starts a movie, presses, and looks at the buttons; a conversion's
+// presses come at a tick while its worker waits.
+TEST_F(ConversionTest, MovieButtonsFollowTheStateOfTheWindow) {
+  enum class Movie { None, Recording, Conversion };
+  struct Case {
+    const char* Name;
+    Movie Kind;
+    std::vector<QToolButton * TForm1::*> Presses;
+    WindowState State;
+  };
+  const Case cases[] = {
+      {"at start-up", Movie::None, {}, WindowState::Idle},
+      {"New", Movie::Recording, {}, WindowState::Paused},
+      {"New, Record", Movie::Recording, {&TForm1::RecBtn}, WindowState::Recording},
+      {"New, Record, Pause",
+       Movie::Recording,
+       {&TForm1::RecBtn, &TForm1::PauseBtn},
+       WindowState::Paused},
+      {"New, Record, Stop",
+       Movie::Recording,
+       {&TForm1::RecBtn, &TForm1::StopBtn},
+       WindowState::Idle},
+      {"conversion", Movie::Conversion, {}, WindowState::Converting},
+      {"conversion, Pause", Movie::Conversion, {&TForm1::PauseBtn}, WindowState::ConvertingPaused},
+      {"conversion, Pause, Record",
+       Movie::Conversion,
+       {&TForm1::PauseBtn, &TForm1::RecBtn},
+       WindowState::Converting},
+      {"conversion, Stop", Movie::Conversion, {&TForm1::StopBtn}, WindowState::Stopping},
+      {"conversion, Pause, Stop",
+       Movie::Conversion,
+       {&TForm1::PauseBtn, &TForm1::StopBtn},
+       WindowState::Stopping},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool looked = false;
+    ButtonRow seen{};
+    WindowState seenState{};
+    auto pressAndLook = [&] {
+      for (QToolButton* TForm1::*button : c.Presses) Click(Form1->*button);
+      seen = CurrentButtons();
+      seenState = Form1->WindowStateNow();
+      looked = true;
+    };
+    if (c.Kind == Movie::Conversion) {
+      AtTicks({{6, pressAndLook}});
+      Form1->FileDlgAnswer = [this] { return PathIn("states.mvi"); };
+      AnswerPropForm({});
+      Form1->Conversion->ConvertVideoFile(Video("whole.ts"));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 20000));
+    } else {
+      if (c.Kind == Movie::Recording) {
+        Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
+        ClickNew(PathIn("states.mvi"));
+      }
+      pressAndLook();
+    }
+    EXPECT_EQ(seenState, c.State);
+    EXPECT_EQ(seen, RowOf(c.State));
+    StopIfRunning();
+    EXPECT_EQ(CurrentButtons(), kIdleRow);
+  }
+}
+
 // Drag events as a file manager sends them.
 struct DragCase {
   const char* Name;

@@ -102,9 +102,35 @@ ButtonRow CurrentButtons() {
           Form1->PauseBtn->isVisible(), Form1->PauseBtn->isEnabled(), Form1->StopBtn->isEnabled()};
 }
 
-const ButtonRow kIdleRow = {true, true, false, false, true, false};
-const ButtonRow kPausedRow = {false, true, true, false, true, true};
-const ButtonRow kRecordingRow = {false, false, true, true, true, true};
+namespace {
+
+struct StateRow {
+  WindowState State;
+  ButtonRow Buttons;  // New, Rec shown, Rec enabled, Pause shown, Pause enabled, Stop
+};
+// A conversion's buttons work as a recording's; once Stop has been pressed
+// nothing can be pressed until the worker has closed the movie.
+const StateRow kButtonTable[] = {
+    {WindowState::Idle, {true, true, false, false, true, false}},
+    {WindowState::Paused, {false, true, true, false, true, true}},
+    {WindowState::Recording, {false, false, true, true, true, true}},
+    {WindowState::Stopping, {false, true, false, false, false, false}},
+    {WindowState::Converting, {false, false, true, true, true, true}},
+    {WindowState::ConvertingPaused, {false, true, true, false, true, true}},
+};
+
+}  // namespace
+
+ButtonRow RowOf(WindowState state) {
+  for (const StateRow& row : kButtonTable)
+    if (row.State == state) return row.Buttons;
+  ADD_FAILURE() << "no row for state " << static_cast<int>(state);
+  return {};
+}
+
+const ButtonRow kIdleRow = RowOf(WindowState::Idle);
+const ButtonRow kPausedRow = RowOf(WindowState::Paused);
+const ButtonRow kRecordingRow = RowOf(WindowState::Recording);
 
 GrabResult MovingPictureSource::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor, h = params.H * params.ZoomFactor;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "encoder/encoder_state.h"
+#include "shell/movie_driver.h"
 
 class QWidget;
 
@@ -53,7 +54,9 @@ struct ButtonRow {
   bool operator==(const ButtonRow&) const = default;
 };
 ButtonRow CurrentButtons();
-extern const ButtonRow kIdleRow, kPausedRow, kRecordingRow;
+// What the buttons must show in each state of the window, a row a state.
+ButtonRow RowOf(WindowState state);
+extern const ButtonRow kIdleRow, kPausedRow, kRecordingRow;  // three rows of it
 
 // What a failure leaves the user with: the error box said text, the buttons
 // are idle, no tick runs, the frame window is gone and no movie file is open.

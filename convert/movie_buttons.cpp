@@ -1,4 +1,4 @@
-#include "shell/movie_driver.h"
+#include "convert/movie_buttons.h"
 
 namespace brisklet {
 
