@@ -345,8 +345,10 @@ void VideoConversion::Stop() {
   if (!Worker) return;
   Worker->Control.Stop();
   Stopping = true;  // nothing more to press until the worker has closed the movie
-  Worker->ReleasePipeWait();
-  PipeRelease->start();
+  if (Worker->InputIsPipe) {
+    Worker->ReleasePipeWait();
+    PipeRelease->start();
+  }
 }
 
 WindowState VideoConversion::State() const {

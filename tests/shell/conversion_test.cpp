@@ -736,24 +736,31 @@ TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
   }
 }
 
+// Stop comes while the worker waits in open() for a writer, or at once,
+// perhaps before the worker has begun to wait.
 TEST_F(ConversionTest, StopEndsTheConversionOfAPipeThatNothingWritesInto) {
-  const QString pipe = MakePipe(Folder, "video-pipe");
-  const QString movie = PathIn("never.mvi");
-  Form1->FileDlgAnswer = [movie] { return movie; };
-  AnswerPropForm({});
-  auto box = ExpectMessageBox();
-  Form1->Conversion->ConvertVideoFile(pipe);
-  ASSERT_TRUE(Form1->Conversion->Running());
-  QTest::qWait(200);  // the worker waits for a writer
-  Click(Form1->StopBtn);
-  const bool ended = QTest::qWaitFor([] { return !Form1->Conversion->Running(); }, 10000);
-  if (!ended) WriteNothingInto(pipe);  // lets a worker that is still waiting end
-  EXPECT_TRUE(ended) << "the window waits for the pipe";
-  WaitForTheEnd();
-  QTest::qWait(50);
-  EXPECT_FALSE(box->Seen) << box->Text.toStdString();  // the user stopped it: nothing to say
-  EXPECT_EQ(CurrentButtons(), kIdleRow);
-  EXPECT_FALSE(QFileInfo::exists(movie));
+  for (const int waitMs : {200, 0}) {
+    SCOPED_TRACE(waitMs);
+    const QString pipe = MakePipe(Folder, waitMs ? "video-pipe-waited" : "video-pipe");
+    const QString movie = PathIn("never.mvi");
+    Form1->FileDlgAnswer = [movie] { return movie; };
+    AnswerPropForm({});
+    auto box = ExpectMessageBox();
+    Form1->Conversion->ConvertVideoFile(pipe);
+    ASSERT_TRUE(Form1->Conversion->Running());
+    if (waitMs) QTest::qWait(waitMs);
+    Click(Form1->StopBtn);
+    EXPECT_EQ(CurrentButtons(), RowOf(WindowState::Stopping));
+    const bool ended = QTest::qWaitFor([] { return !Form1->Conversion->Running(); }, 10000);
+    if (!ended) WriteNothingInto(pipe);  // lets a worker that is still waiting end
+    EXPECT_TRUE(ended) << "the window waits for the pipe";
+    WaitForTheEnd();
+    QTest::qWait(50);
+    EXPECT_FALSE(box->Seen) << box->Text.toStdString();  // the user stopped it: nothing to say
+    EXPECT_EQ(CurrentButtons(), kIdleRow);
+    EXPECT_FALSE(QFileInfo::exists(movie));
+    StopIfRunning();
+  }
 }
 
 }  // namespace
