@@ -1,10 +1,7 @@
 // Closing the main window during a conversion stops the conversion first:
 // the worker ends, the movie is closed on a whole record, and only then does
 // the program end. In a program of its own: the close ends the event loop.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,8 +83,7 @@ TEST(ClosingTheMainWindow, StopsTheConversionFirstAndEndsTheProgram) {
 TEST(ClosingTheMainWindow, EndsTheProgramWhileTheVideoIsAPipeThatNothingWritesInto) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  const QString pipe = folder.filePath("video-pipe");
-  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString pipe = MakePipe(folder.path(), "video-pipe");
   const QString movie = folder.filePath("never.mvi");
   Form1->FileDlgAnswer = [movie] { return movie; };
   AnswerPropForm({"96", "80", "50%", "Floyd-Steinberg"});
@@ -104,9 +100,7 @@ TEST(ClosingTheMainWindow, EndsTheProgramWhileTheVideoIsAPipeThatNothingWritesIn
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (ended) return;
     released = true;
-    const int handle =
-        ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle >= 0) ::close(handle);
+    WriteNothingInto(pipe);
   });
   QTimer::singleShot(60000, qApp, [] { QApplication::exit(2); });  // never hangs the test
   const bool loopEnded = QApplication::exec() == 0;

@@ -2,10 +2,7 @@
 // a drop, the preview panel's menu), the dialogs, the worker with the
 // buttons and bars, and the movies, which must be what brisklet-convert makes
 // of the same video with the same settings and presses.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -43,21 +40,6 @@ namespace brisklet::test {
 namespace {
 
 QString Video(const char* name) { return QStringLiteral(BRISKLET_TEST_VIDEOS "/") + name; }
-
-// A named pipe in folder, as mkfifo makes it.
-QString MakePipe(const QTemporaryDir& folder, const char* name) {
-  const QString path = folder.filePath(name);
-  EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-  return path;
-}
-
-// Opens the pipe for writing and closes it again, as a program with nothing
-// to write does: a reader waiting in open() for a writer goes on and reads
-// the end of the pipe.
-void WriteNothingInto(const QString& pipe) {
-  const int handle = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (handle >= 0) ::close(handle);
-}
 
 QByteArray Bytes(const QString& path) {
   QFile file(path);
@@ -703,7 +685,7 @@ TEST_F(ConversionTest, FailedWriteSaysCannotWriteFileAndKeepsTheWholeRecords) {
 }
 
 TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
-  const QString pipe = MakePipe(Folder, "movie-pipe");
+  const QString pipe = MakePipe(Folder.path(), "movie-pipe");
   const ToolRun tool = RunConvert(ChoiceArgs({}) << Video("n25.nut") << pipe);
   ASSERT_EQ(tool.Status, 1);
   ASSERT_TRUE(tool.Err.startsWith("brisklet-convert: ")) << tool.Err.toStdString();
@@ -741,7 +723,7 @@ TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
 TEST_F(ConversionTest, StopEndsTheConversionOfAPipeThatNothingWritesInto) {
   for (const int waitMs : {200, 0}) {
     SCOPED_TRACE(waitMs);
-    const QString pipe = MakePipe(Folder, waitMs ? "video-pipe-waited" : "video-pipe");
+    const QString pipe = MakePipe(Folder.path(), waitMs ? "video-pipe-waited" : "video-pipe");
     const QString movie = PathIn("never.mvi");
     Form1->FileDlgAnswer = [movie] { return movie; };
     AnswerPropForm({});

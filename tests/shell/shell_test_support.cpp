@@ -1,6 +1,9 @@
 #include "shell_test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -143,6 +146,17 @@ GrabResult MovingPictureSource::Grab(const MovieParams& params, uint8_t* capture
   }
   ++Grabs;
   return GrabResult::Picture;
+}
+
+QString MakePipe(const QString& folder, const char* name) {
+  const QString path = QDir(folder).filePath(name);
+  EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+  return path;
+}
+
+void WriteNothingInto(const QString& pipe) {
+  const int handle = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle >= 0) ::close(handle);
 }
 
 void StopIfRunning() {

@@ -70,6 +70,13 @@ class MovingPictureSource final : public FrameSource {
   int Grabs = 0;
 };
 
+// A named pipe in folder, as mkfifo makes it.
+QString MakePipe(const QString& folder, const char* name);
+// Opens the pipe for writing and closes it again, as a program with nothing
+// to write does: a reader waiting in open() for a writer goes on and reads
+// the end of the pipe.
+void WriteNothingInto(const QString& pipe);
+
 // Ends a movie left running by a failed test and drops waiting watchers, so
 // the next test starts idle.
 void StopIfRunning();
