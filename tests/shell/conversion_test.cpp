@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
@@ -685,12 +686,13 @@ TEST_F(ConversionTest, FailedWriteSaysCannotWriteFileAndKeepsTheWholeRecords) {
 }
 
 TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
-  const QString pipe = MakePipe(Folder.path(), "movie-pipe");
+  const QString pipe = MakePipe(Folder.path(), "movie-pipe.mvi");
   const ToolRun tool = RunConvert(ChoiceArgs({}) << Video("n25.nut") << pipe);
   ASSERT_EQ(tool.Status, 1);
   ASSERT_TRUE(tool.Err.startsWith("brisklet-convert: ")) << tool.Err.toStdString();
   const QString message = tool.Err.mid(18).chopped(1);
   EXPECT_EQ(message, "cannot write the movie to " + pipe + ": it is a pipe, not a file");
+  bool asked = false;  // whether the save dialog asked to replace the pipe
   const struct {
     const char* Way;
     std::function<void()> Start;
@@ -699,6 +701,29 @@ TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
        [&] {
          Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
          ClickNew(pipe);
+       }},
+      {"recording, named in the save dialog, which asks to replace it",
+       [&] {
+         Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
+         Form1->FileDlg->setDirectory(Folder.path());
+         WhenModal([&asked](QWidget* modal) {
+           if (modal != Form1->FileDlg) return false;
+           auto* name = Form1->FileDlg->findChild<QLineEdit*>("fileNameEdit");
+           if (!name) return false;
+           WhenModal([&asked](QWidget* question) {
+             auto* box = qobject_cast<QMessageBox*>(question);
+             if (!box || !box->button(QMessageBox::Yes)) return false;
+             asked = true;
+             QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+             return true;
+           });
+           name->clear();
+           QTest::keyClicks(name, "movie-pipe");  // the dialog adds ".mvi"
+           QTest::keyClick(name, Qt::Key_Return);
+           return true;
+         });
+         AnswerPropForm({});
+         Click(Form1->NewBtn);
        }},
       {"conversion",
        [&] {
@@ -716,6 +741,7 @@ TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
     ExpectErrorLeftIdle(*box, message);
     StopIfRunning();
   }
+  EXPECT_TRUE(asked);
 }
 
 // Stop comes while the worker waits in open() for a writer, or at once,

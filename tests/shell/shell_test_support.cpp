@@ -70,7 +70,7 @@ std::shared_ptr<SeenMessageBox> ExpectMessageBox() {
   auto seen = std::make_shared<SeenMessageBox>();
   WhenModal([seen](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) return false;
+    if (!box || !box->button(QMessageBox::Ok)) return false;  // a question is no message
     seen->Seen = true;
     seen->Title = box->windowTitle();
     seen->Text = box->text();
