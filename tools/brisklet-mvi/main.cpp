@@ -27,6 +27,7 @@
 #include "util/parse_int.h"
 #include "util/result.h"
 #include "util/same_file.h"
+#include "util/standard_descriptors.h"
 
 #ifndef BRISKLET_VERSION
 #define BRISKLET_VERSION "unknown"
@@ -420,6 +421,8 @@ int Run(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv) {
+  // Before anything is opened: an output file must never become standard output.
+  if (!OpenStandardDescriptors()) return kBadMovie;
   // Past the file size limit, or into a pipe whose reader has gone, a write
   // then fails with a message instead of the signal ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
