@@ -47,6 +47,21 @@ int ChooseLowres(const AVCodec& decoder, const AVCodecParameters& parameters, in
   return lowres;
 }
 
+// A song's cover art is a video stream of one attached picture: no video.
+bool IsAttachedPicture(const AVStream& stream) {
+  return stream.disposition & AV_DISPOSITION_ATTACHED_PIC;
+}
+
+// The first video stream that is more than an attached picture, or null.
+const AVStream* FirstMovingVideo(const AVFormatContext& format) {
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVStream& stream = *format.streams[i];
+    if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(stream))
+      return &stream;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<VideoDecoder> VideoDecoder::Open(const VideoDecoderOptions& options,
@@ -78,12 +93,13 @@ bool VideoDecoder::Fail(std::string message) {
 
 bool VideoDecoder::FindVideoStream(const AVCodec*& decoder) {
   AVFormatContext* format = format_.get();
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (index == AVERROR_STREAM_NOT_FOUND) return Fail("has no video stream");
+  const AVStream* moving = FirstMovingVideo(*format);
+  if (!moving) return Fail("has no video stream");
+  int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  // Cover art chosen over a video means that no decoder knows the video.
+  if (index >= 0 && IsAttachedPicture(*format->streams[index])) index = AVERROR_DECODER_NOT_FOUND;
   if (index == AVERROR_DECODER_NOT_FOUND) {
-    const int undecodable = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodecID id =
-        undecodable >= 0 ? format->streams[undecodable]->codecpar->codec_id : AV_CODEC_ID_NONE;
+    const AVCodecID id = moving->codecpar->codec_id;
     return Fail(std::string("cannot decode its video: this FFmpeg has no decoder for ") +
                 (id == AV_CODEC_ID_NONE ? "its unknown codec" : avcodec_get_name(id)));
   }

@@ -74,6 +74,12 @@ rm known.avi
 # One picture: a video of one frame, and a PNG.
 encode numbered 192 160 1 25 one_frame.nut "${lossless[@]}"
 encode numbered 192 160 1 25 picture.png -frames:v 1 -update 1
+# Songs of 3 s with that picture as their cover art (an attached picture stream).
+for song in "cover.mp3 libmp3lame" "cover.m4a aac"; do
+  read -r name codec <<< "$song"
+  "$ffmpeg" -hide_banner -loglevel error -y -f lavfi -i sine=duration=3 -i picture.png \
+    -map 0 -map 1 -c:a "$codec" -c:v png -disposition:v:0 attached_pic "$name"
+done
 # A download broken off: the first tenth of a Matroska file that states 10 s.
 "$ffmpeg" -hide_banner -loglevel error -y -i whole.ts -c copy whole.mkv
 head -c $(($(stat -c %s whole.mkv) / 10)) whole.mkv > cut.mkv

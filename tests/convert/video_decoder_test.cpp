@@ -40,6 +40,9 @@ TEST(VideoDecoder, OpeningSaysWhatIsWrong) {
       {"missing.mp4", "cannot open: No such file or directory"},
       {"text.txt", "cannot open: Invalid data"},
       {"sound.wav", "has no video stream"},
+      // A song's cover art is one attached picture, not a video.
+      {"cover.mp3", "has no video stream"},
+      {"cover.m4a", "has no video stream"},
       {"unknown_codec.avi", "cannot decode its video: this FFmpeg has no decoder for"},
   };
   for (const auto& c : cases) {
