@@ -110,6 +110,7 @@ bool VideoDecoder::FindVideoStream(const AVCodec*& decoder) {
   }
   timeBase_ = stream_->time_base;
   origin_ = stream_->start_time;
+  timesMayRestart_ = format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT);
   size_t size = 0;
   const uint8_t* matrix = av_stream_get_side_data(stream_, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (matrix && size >= 9 * sizeof(int32_t)) {
@@ -196,6 +197,29 @@ bool VideoDecoder::Wanted(const AVPacket& packet) const {
   return ticksWithin_(fromUs, toUs);
 }
 
+// Two recordings joined end to end (cat a.ts b.ts) start their times over
+// where the second begins; a player plays on, and so does the video: a
+// packet whose decoding time goes back by more than a frame's duration
+// begins a new part, moved to follow the packet before it by one frame. The
+// packets are moved, not the decoded frames, since which of them are decoded
+// is chosen by their times. Only in formats whose times may jump in
+// mid-file, by FFmpeg's account (MPEG transport and program streams, FLV):
+// in others (mp4, mkv) the times are left exactly as the file has them.
+void VideoDecoder::ContinueAcrossRestart(AVPacket& packet) {
+  if (!timesMayRestart_) return;
+  const int64_t stated = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+  if (stated == AV_NOPTS_VALUE) return;
+  const int64_t step = std::max<int64_t>(lastPacketDuration_, 1);
+  const int64_t time = stated + restartShift_;
+  if (lastDecodeTime_ != AV_NOPTS_VALUE && time < lastDecodeTime_ - step) {
+    restartShift_ += lastDecodeTime_ + step - time;
+  }
+  if (packet.pts != AV_NOPTS_VALUE) packet.pts += restartShift_;
+  if (packet.dts != AV_NOPTS_VALUE) packet.dts += restartShift_;
+  lastDecodeTime_ = stated + restartShift_;
+  lastPacketDuration_ = packet.duration > 0 ? packet.duration : NominalFrameDuration();
+}
+
 // Reads packets of the video stream until enough lie ahead of the next one.
 bool VideoDecoder::FillAhead() {
   while (!demuxEnded_ && ahead_.size() <= window_) {
@@ -217,6 +241,7 @@ bool VideoDecoder::FillAhead() {
     }
     if (packet->stream_index != stream_->index) continue;
     ++stats_.PacketsRead;
+    ContinueAcrossRestart(*packet);
     if (packet->pts != AV_NOPTS_VALUE) earliestPts_ = std::min(earliestPts_, packet->pts);
     ahead_.push_back(std::move(packet));
   }
@@ -256,6 +281,14 @@ bool VideoDecoder::SendNext() {
   return true;
 }
 
+// A frame's duration by the stream's nominal frame rate, for one that states
+// none; 0 if the stream states no rate either.
+int64_t VideoDecoder::NominalFrameDuration() const {
+  const AVRational rate =
+      stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
+  return rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), timeBase_) : 0;
+}
+
 // Takes the received frame into out, with its time from the stream's start.
 bool VideoDecoder::TakeFrame(TimedFrame& out) {
   AVFrame* frame = received_.get();
@@ -271,14 +304,7 @@ bool VideoDecoder::TakeFrame(TimedFrame& out) {
   av_frame_unref(out.Frame.get());
   av_frame_move_ref(out.Frame.get(), frame);
   out.Pts = pts - origin_;
-  int64_t duration = out.Frame->pkt_duration;
-  if (duration <= 0) {
-    // The stream's nominal frame rate, for a frame that states no duration.
-    const AVRational rate =
-        stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
-    duration = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), timeBase_) : 0;
-  }
-  out.Duration = duration;
+  out.Duration = out.Frame->pkt_duration > 0 ? out.Frame->pkt_duration : NominalFrameDuration();
   lastPts_ = pts;
   lastDuration_ = out.Duration;
   ++stats_.FramesDecoded;
@@ -316,6 +342,9 @@ int VideoDecoder::SeekBefore(int64_t targetUs) {
   ahead_.clear();
   recentPts_.clear();
   earliestPts_ = INT64_MAX;
+  // The times after a seek are the file's own again.
+  restartShift_ = 0;
+  lastDecodeTime_ = AV_NOPTS_VALUE;
   demuxEnded_ = flushed_ = false;
   return 0;
 }

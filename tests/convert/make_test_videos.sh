@@ -39,6 +39,12 @@ encode numbered 192 160 50 25 first_half.ts "${h264[@]}" -bf 0
 first=50 encode numbered 320 240 50 25 second_half.ts "${h264[@]}" -bf 0 -output_ts_offset 2
 cat first_half.ts second_half.ts > sizes.ts
 rm first_half.ts second_half.ts
+# Two recordings joined end to end, the second's times starting over: frames
+# 0 to 49, then 50 to 99, each part from 1.48 s, with B-frames.
+encode numbered 192 160 50 25 first_part.ts "${h264[@]}"
+first=50 encode numbered 192 160 50 25 second_part.ts "${h264[@]}"
+cat first_part.ts second_part.ts > joined.ts
+rm first_part.ts second_part.ts
 # Numbered frames with keyframes one second apart, to cut bytes out of.
 encode numbered 192 160 250 25 whole.ts "${h264[@]}" -g 25
 
