@@ -23,6 +23,9 @@ constexpr int kMaxErrorsInARow = 1000;
 // 1080p H.264 clip of the benchmark took 7% longer with 16 on a quiet
 // machine, and a fifth longer on a busy one.
 constexpr unsigned kMostDecodingThreads = 8;
+// A decoding time this far back begins another recording joined on: further
+// than the first packets after a seek stray, which can be a few frames.
+constexpr int64_t kRestartMicroseconds = 500000;
 
 // The largest size reduction the decoder offers that still leaves at least as
 // many pixels as the grab takes from the picture.
@@ -199,7 +202,7 @@ bool VideoDecoder::Wanted(const AVPacket& packet) const {
 
 // Two recordings joined end to end (cat a.ts b.ts) start their times over
 // where the second begins; a player plays on, and so does the video: a
-// packet whose decoding time goes back by more than a frame's duration
+// packet whose decoding time goes back by more than kRestartMicroseconds
 // begins a new part, moved to follow the packet before it by one frame. The
 // packets are moved, not the decoded frames, since which of them are decoded
 // is chosen by their times. Only in formats whose times may jump in
@@ -207,17 +210,56 @@ bool VideoDecoder::Wanted(const AVPacket& packet) const {
 // in others (mp4, mkv) the times are left exactly as the file has them.
 void VideoDecoder::ContinueAcrossRestart(AVPacket& packet) {
   if (!timesMayRestart_) return;
-  const int64_t stated = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
-  if (stated == AV_NOPTS_VALUE) return;
-  const int64_t step = std::max<int64_t>(lastPacketDuration_, 1);
-  const int64_t time = stated + restartShift_;
-  if (lastDecodeTime_ != AV_NOPTS_VALUE && time < lastDecodeTime_ - step) {
-    restartShift_ += lastDecodeTime_ + step - time;
+  Restarts& r = restarts_;
+  // Told by the decoding times alone, which only go forward: the times
+  // shown go back and forth wherever frames are reordered.
+  if (packet.dts != AV_NOPTS_VALUE) {
+    const int64_t time = packet.dts + r.Shift;
+    if (r.LastDecodeTime != AV_NOPTS_VALUE &&
+        time < r.LastDecodeTime - av_rescale_q(kRestartMicroseconds, kMicroseconds, timeBase_)) {
+      r.Shift += r.LastDecodeTime + std::max<int64_t>(r.LastDuration, 1) - time;
+    }
+    r.LastDecodeTime = packet.dts + r.Shift;
+    r.LastDuration = packet.duration > 0 ? packet.duration : NominalFrameDuration();
   }
-  if (packet.pts != AV_NOPTS_VALUE) packet.pts += restartShift_;
-  if (packet.dts != AV_NOPTS_VALUE) packet.dts += restartShift_;
-  lastDecodeTime_ = stated + restartShift_;
-  lastPacketDuration_ = packet.duration > 0 ? packet.duration : NominalFrameDuration();
+  if (packet.pts != AV_NOPTS_VALUE) packet.pts += r.Shift;
+  if (packet.dts != AV_NOPTS_VALUE) packet.dts += r.Shift;
+}
+
+// Where the times may start over, a time stands for a moment in each of the
+// recordings joined end to end, and FFmpeg's seek by time may land in any of
+// them. So the packets are read from the beginning, without decoding, their
+// times carried on across each restart, up to timestamp; reading then goes
+// on from the byte of the last keyframe at or before it (the beginning if
+// there is none), with the restarts as they stood there.
+int VideoDecoder::SeekOnJoinedTimes(int64_t timestamp) {
+  AVFormatContext* format = format_.get();
+  int result = av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
+  if (result < 0) return result;
+  restarts_ = Restarts{};
+  int64_t landing = 0;
+  Restarts atLanding;
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) return AVERROR(ENOMEM);
+  for (int errorsInARow = 0; errorsInARow <= kMaxErrorsInARow;) {
+    av_packet_unref(packet.get());
+    const Restarts before = restarts_;
+    result = av_read_frame(format, packet.get());
+    if (result == AVERROR_EOF) break;
+    if (result < 0 && format->pb && format->pb->error) return result;
+    errorsInARow = result < 0 ? errorsInARow + 1 : 0;
+    if (result < 0 || packet->stream_index != stream_->index) continue;
+    ContinueAcrossRestart(*packet);
+    const int64_t decodeTime = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (decodeTime != AV_NOPTS_VALUE && decodeTime > timestamp) break;
+    if ((packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0 && packet->pts != AV_NOPTS_VALUE &&
+        packet->pts <= timestamp) {
+      landing = packet->pos;
+      atLanding = before;
+    }
+  }
+  restarts_ = atLanding;
+  return av_seek_frame(format, -1, landing, AVSEEK_FLAG_BYTE);
 }
 
 // Reads packets of the video stream until enough lie ahead of the next one.
@@ -336,15 +378,14 @@ GrabResult VideoDecoder::Receive(TimedFrame& out) {
 
 int VideoDecoder::SeekBefore(int64_t targetUs) {
   const int64_t timestamp = origin_ + av_rescale_q(targetUs, kMicroseconds, timeBase_);
-  const int result = av_seek_frame(format_.get(), stream_->index, timestamp, AVSEEK_FLAG_BACKWARD);
+  const int result = timesMayRestart_ ? SeekOnJoinedTimes(timestamp)
+                                      : av_seek_frame(format_.get(), stream_->index, timestamp,
+                                                      AVSEEK_FLAG_BACKWARD);
   if (result < 0) return result;
   avcodec_flush_buffers(codec_.get());
   ahead_.clear();
   recentPts_.clear();
   earliestPts_ = INT64_MAX;
-  // The times after a seek are the file's own again.
-  restartShift_ = 0;
-  lastDecodeTime_ = AV_NOPTS_VALUE;
   demuxEnded_ = flushed_ = false;
   return 0;
 }

@@ -103,6 +103,7 @@ class VideoDecoder final : public FrameStream {
   bool OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& options);
   bool Wanted(const AVPacket& packet) const;
   void ContinueAcrossRestart(AVPacket& packet);
+  int SeekOnJoinedTimes(int64_t timestamp);
   int64_t NominalFrameDuration() const;
   bool FillAhead();
   bool SendNext();
@@ -124,10 +125,13 @@ class VideoDecoder final : public FrameStream {
   int64_t earliestPts_ = INT64_MAX;  // of all packets read since the last seek
   // Joined recordings: where the times start over, the later part is moved
   // to follow the earlier one.
-  bool timesMayRestart_ = false;             // the format allows times to jump in mid-file
-  int64_t restartShift_ = 0;                 // added to the times of packets read from now on
-  int64_t lastDecodeTime_ = AV_NOPTS_VALUE;  // of the packet read last, shifted
-  int64_t lastPacketDuration_ = 0;
+  struct Restarts {
+    int64_t Shift = 0;                        // added to the times of packets read from now on
+    int64_t LastDecodeTime = AV_NOPTS_VALUE;  // of the packet read last, shifted
+    int64_t LastDuration = 0;                 // of that packet
+  };
+  bool timesMayRestart_ = false;  // the format allows times to jump in mid-file
+  Restarts restarts_;
   bool demuxEnded_ = false;
   bool flushed_ = false;
   int errorsInARow_ = 0;

@@ -39,12 +39,18 @@ encode numbered 192 160 50 25 first_half.ts "${h264[@]}" -bf 0
 first=50 encode numbered 320 240 50 25 second_half.ts "${h264[@]}" -bf 0 -output_ts_offset 2
 cat first_half.ts second_half.ts > sizes.ts
 rm first_half.ts second_half.ts
-# Two recordings joined end to end, the second's times starting over: frames
-# 0 to 49, then 50 to 99, each part from 1.48 s, with B-frames.
-encode numbered 192 160 50 25 first_part.ts "${h264[@]}"
-first=50 encode numbered 192 160 50 25 second_part.ts "${h264[@]}"
-cat first_part.ts second_part.ts > joined.ts
-rm first_part.ts second_part.ts
+# Three recordings joined end to end, the times of each starting over:
+# frames 0 to 49, 50 to 99 and 100 to 149, each part from 1.48 s, with
+# B-frames; as transport streams with a keyframe every second, and as MPEG
+# program streams, whose first packets after a seek stray from their times
+# by a few frames.
+for part in 0 50 100; do
+  first=$part encode numbered 192 160 50 25 "part$part.ts" "${h264[@]}" -g 25
+  first=$part encode numbered 192 160 50 25 "part$part.vob" -c:v mpeg2video -bf 2 -q:v 3
+done
+cat part0.ts part50.ts part100.ts > joined.ts
+cat part0.vob part50.vob part100.vob > joined.vob
+rm part*.ts part*.vob
 # Numbered frames with keyframes one second apart, to cut bytes out of.
 encode numbered 192 160 250 25 whole.ts "${h264[@]}" -g 25
 

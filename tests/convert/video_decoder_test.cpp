@@ -55,7 +55,7 @@ TEST(VideoDecoder, OpeningSaysWhatIsWrong) {
 // H.264 with B-frames is decoded in another order than it is shown; the
 // frames come out in the order shown, each with its duration.
 TEST(VideoDecoder, FramesInTheOrderShown) {
-  // Two recordings joined, the second's times starting over, go on in one line.
+  // Recordings joined, the times of each starting over, go on in one line.
   for (const char* file : {"n30.mp4", "n25.ts", "n25.nut", "n24.avi", "joined.ts"}) {
     SCOPED_TRACE(file);
     std::string error;

@@ -157,15 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"DurationPastTheEnd", "n30.mp4", 30, 120, "3", "10"}),
     CaseName<RateCase>);
 
-// Two recordings joined with cat, the second's times starting over: the
-// ticks go on into the second as a player plays on, frame 50 following frame
-// 49 by a frame's time, as if the two were one recording of 100 frames.
+// Three recordings joined with cat, the times of each starting over: the
+// ticks go on from one into the next as a player plays on, frame 50
+// following frame 49 by a frame's time, as if they were one recording of 150
+// frames; also from a start in a later one.
 TEST(JoinedRecordings, TicksGoOnWhereTheTimesStartOver) {
-  for (const char* start : {"0", "1", "1.5", "1.9", "2.2", "2.5", "2.8", "3.1", "3.5", "3.9"}) {
-    SCOPED_TRACE(std::string("from ") + start);
-    const Reading run = ReadAll(Options("joined.ts", start));
-    ASSERT_EQ(run.last, GrabResult::End) << run.problem;
-    EXPECT_EQ(run.numbers, ConstantRateTicks(25, 100, Time(start), -1));
+  for (const char* file : {"joined.ts", "joined.vob"}) {
+    for (const char* start : {"0", "1", "1.9", "2.2", "2.5", "3.1", "3.9", "4.3", "5", "5.9"}) {
+      SCOPED_TRACE(std::string(file) + " from " + start);
+      const Reading run = ReadAll(Options(file, start));
+      EXPECT_EQ(run.last, GrabResult::End) << run.problem;
+      EXPECT_EQ(run.numbers, ConstantRateTicks(25, 150, Time(start), -1));
+    }
   }
 }
 
@@ -331,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Where times may start over, found by decoding, however far past.
         ErrorCase{"StartPastTheEndOfTransportStream", "n25.ts", "10",
                   "the start, 10.000 s, lies past the end of the video (4.000 s)"},
-        ErrorCase{"StartPastTheEndOfJoinedRecordings", "joined.ts", "4.5",
-                  "the start, 4.500 s, lies past the end of the video (4.000 s)"}),
+        ErrorCase{"StartPastTheEndOfJoinedRecordings", "joined.ts", "6.5",
+                  "the start, 6.500 s, lies past the end of the video (6.000 s)"}),
     CaseName<ErrorCase>);
 
 // The ticks are chosen ahead on a thread of their own; an input given up part
