@@ -26,6 +26,7 @@
 #include "tools/brisklet-mvi/png_writer.h"
 #include "util/result.h"
 #include "util/same_file.h"
+#include "util/standard_descriptors.h"
 
 #ifndef BRISKLET_VERSION
 #define BRISKLET_VERSION "unknown"
@@ -358,6 +359,8 @@ int Run(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv) {
+  // Before anything is opened: an output file must never become standard output.
+  if (!OpenStandardDescriptors()) return kBadMovie;
   // Past the file size limit, or into a pipe whose reader has gone, a write
   // then fails with a message instead of the signal ending the program.
   std::signal(SIGXFSZ, SIG_IGN);

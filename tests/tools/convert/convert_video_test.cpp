@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadVideoCase{"Missing", "VIDEOS/missing.mp4", "missing.mp4: cannot open", 1},
         BadVideoCase{"SoundOnly", "VIDEOS/sound.wav", "sound.wav: has no video stream", 1},
+        BadVideoCase{"SongWithCoverArt", "VIDEOS/cover.mp3", "cover.mp3: has no video stream", 1},
+        BadVideoCase{"M4aWithCoverArt", "VIDEOS/cover.m4a", "cover.m4a: has no video stream", 1},
         BadVideoCase{"UnknownCodec", "VIDEOS/unknown_codec.avi", "cannot decode its video", 1},
         BadVideoCase{"StartPastTheEnd", "--start 4.5 VIDEOS/n25.nut",
                      "n25.nut: the start, 4.500 s, lies past the end of the video", 1},
