@@ -25,12 +25,13 @@ for case in "normal 128 x 80" "large 256 x 160"; do
   flavor=${case%% *} want=${case#* }
   thumb=$XDG_CACHE_HOME/thumbnails/$flavor/$hash.png
   # The bus starts tumblerd from its service file when asked, and ends it
-  # when the session ends.
+  # when the session ends. The call cannot read the types from a tumblerd
+  # that is not running yet, so the last argument's type is spelt out.
   dbus-run-session -- bash -c '
     gdbus call --session --dest org.freedesktop.thumbnails.Thumbnailer1 \
       --object-path /org/freedesktop/thumbnails/Thumbnailer1 \
       --method org.freedesktop.thumbnails.Thumbnailer1.Queue \
-      "[\"$1\"]" "[\"application/x-brisklet-movie\"]" "$2" default 0 >/dev/null || exit 1
+      "[\"$1\"]" "[\"application/x-brisklet-movie\"]" "$2" default "uint32 0" >/dev/null || exit 1
     for _ in $(seq 150); do [ -s "$3" ] && exit 0; sleep 0.2; done
     exit 1' _ "$uri" "$flavor" "$thumb" >"$scratch/bus.log" 2>&1 ||
     fail "$flavor: no thumbnail in the cache: $(grep -v 'fd limit' "$scratch/bus.log")"
