@@ -54,3 +54,12 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
 
 include(CPack)
+
+# Everything `cmake --install` puts in place, and nothing else: what
+# scripts/run builds, so that an install works after it as after a full build.
+add_custom_target(brisklet_installed)
+foreach(target brisklet brisklet-convert brisklet-mvi brisklet_man_pages brisklet_changelog)
+  if(TARGET ${target})
+    add_dependencies(brisklet_installed ${target})
+  endif()
+endforeach()
