@@ -35,6 +35,11 @@ for path in usr/bin/brisklet usr/bin/brisklet-convert usr/bin/brisklet-mvi \
     usr/share/doc/brisklet-converter/changelog.gz; do
   [ -e "$scratch/root/$path" ] || fail "the package lacks /$path"
 done
+# The entries only an install into /usr puts in place pass the validator too.
+for entry in "$scratch"/root/usr/share/applications/*.desktop; do
+  out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ] ||
+    fail "${entry##*/}: desktop-file-validate says: $out"
+done
 # The system's databases are the triggers' to write, never a package's.
 for path in usr/share/mime/mime.cache usr/share/applications/mimeinfo.cache; do
   [ ! -e "$scratch/root/$path" ] || fail "the package carries /$path"
