@@ -1,0 +1,87 @@
+// A GNOME desktop of the test's own, with no person and no GPU: mutter
+// (headless, one virtual monitor) with XWayland, PipeWire and WirePlumber,
+// and xdg-desktop-portal with its GNOME backend, on a private session bus
+// and runtime folder. Every process it starts ends with it, also when the
+// test dies. The portal's chooser is a native window that asks a person;
+// the rig presses its buttons through mutter's own remote-desktop input.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QImage>
+#include <QPoint>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brisklet::test {
+
+struct GnomeRigOptions {
+  int Width = 1280, Height = 1024;  // the virtual monitor, in its pixels
+  int Scale = 1;                    // the monitor's scale (1 or 2)
+};
+
+class GnomeRig {
+ public:
+  // Null, with the reason in problem, if any part did not come up.
+  static std::unique_ptr<GnomeRig> Start(const GnomeRigOptions& options, std::string& problem);
+  ~GnomeRig();
+  GnomeRig(const GnomeRig&) = delete;
+  GnomeRig& operator=(const GnomeRig&) = delete;
+
+  // Points this process at the rig: DISPLAY and XAUTHORITY (XWayland),
+  // WAYLAND_DISPLAY, XDG_RUNTIME_DIR, the session bus, and a settings
+  // folder of its own.
+  void Enter() const;
+
+  // Ends the portal's GNOME backend: mutter then ends the casts it asked
+  // for, as when the user stops sharing the screen.
+  void EndPortalBackend();
+  // (Re)starts it.
+  bool StartPortalBackend();
+
+  // mutter's remote-desktop input, as a person's pointer and keyboard on
+  // the monitor: a left click at a point of the monitor (in its pixels), a
+  // key (an X keysym) pressed and let go. False, with the reason, when
+  // mutter did not take it.
+  bool Click(QPoint point, std::string& problem);
+  bool PressKey(uint32_t keysym, std::string& problem);
+
+  // Saves what the monitor shows as a PNG file (mutter's own cast of it,
+  // the picture a person would see); false, with the reason, if it cannot.
+  bool SaveScreen(const std::string& path, std::string& problem);
+  // The same picture, in the monitor's pixels.
+  bool GrabScreen(QImage& picture, std::string& problem);
+
+  // The last lines the rig's programs wrote, for a failure message.
+  std::string Logs() const;
+
+  const std::string& Folder() const { return Dir; }
+  // The monitor's width in the layout (its pixels over its scale).
+  int LogicalWidth() const { return Options.Width / Options.Scale; }
+  const std::string& Bus() const { return BusAddress; }
+
+ private:
+  GnomeRig() = default;
+  struct Child {
+    std::string Name;
+    pid_t Pid = -1;
+  };
+  pid_t Spawn(const std::string& name, const std::vector<std::string>& args,
+              const std::vector<std::string>& environment, int keepFd = -1);
+  void End(const std::string& name);
+  bool WaitForName(const std::string& name, int seconds) const;
+  std::vector<std::string> SessionEnvironment() const;
+
+  bool StartRemoteDesktop(std::string& problem);
+  bool SetScale(int scale, std::string& problem);
+  std::string RemoteSession, RemoteStream;  // mutter's remote-desktop session and its stream
+  uint32_t RemoteNode = 0;                  // that stream's PipeWire node, once it has one
+  std::vector<std::string> PortalEnvironment;
+  GnomeRigOptions Options;
+  std::string Dir, Runtime, BusAddress, Display, XAuthority, WaylandDisplay;
+  std::vector<Child> Children;
+};
+
+}  // namespace brisklet::test
