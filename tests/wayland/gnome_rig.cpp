@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QVariantMap>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,8 +211,8 @@ std::vector<std::string> GnomeRig::SessionEnvironment() const {
   return Environment({"XDG_RUNTIME_DIR=" + Runtime, "DBUS_SESSION_BUS_ADDRESS=" + BusAddress,
                       "HOME=" + Dir, "XDG_CONFIG_HOME=" + Dir + "/config",
                       "XDG_CURRENT_DESKTOP=GNOME", "XDG_SESSION_TYPE=wayland",
-                      // Settings from their defaults, never the machine's dconf.
-                      "GSETTINGS_BACKEND=memory", "SWAYSOCK", "WAYLAND_SOCKET"});
+                      // Settings of the rig's own, never the machine's dconf.
+                      "GSETTINGS_BACKEND=keyfile", "SWAYSOCK", "WAYLAND_SOCKET"});
 }
 
 std::unique_ptr<GnomeRig> GnomeRig::Start(const GnomeRigOptions& options, std::string& problem) {
@@ -235,6 +236,11 @@ std::unique_ptr<GnomeRig> GnomeRig::Start(const GnomeRigOptions& options, std::s
     problem = "cannot make the runtime folders";
     return nullptr;
   }
+  // Monitors in logical pixels at any scale (as GNOME offers for scaled
+  // monitors), so that XWayland's coordinates are the layout's.
+  std::filesystem::create_directories(rig->Dir + "/config/glib-2.0/settings");
+  WriteFile(rig->Dir + "/config/glib-2.0/settings/keyfile",
+            "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n");
   WriteService(services, "org.freedesktop.impl.portal.PermissionStore",
                "/usr/libexec/xdg-permission-store");
   const std::string busConfig = rig->Dir + "/bus.conf";
@@ -326,9 +332,61 @@ std::unique_ptr<GnomeRig> GnomeRig::Start(const GnomeRigOptions& options, std::s
   return rig;
 }
 
-bool GnomeRig::SetScale(int, std::string& problem) {
-  problem = "scaled monitors are not made yet";
-  return false;
+namespace {
+
+// Runs a command; gives what it wrote, and whether it succeeded.
+bool Run(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* answer = popen((command + " 2>&1").c_str(), "r");
+  if (!answer) return false;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, answer)) > 0) output.append(buffer, n);
+  const int status = pclose(answer);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool GnomeRig::SetScale(double scale, std::string& problem) {
+  // mutter's display configuration: its serial, the one monitor's current
+  // mode and the scales that mode allows, then the layout at that scale.
+  const std::string call = "gdbus call --address '" + BusAddress +
+                           "' --dest org.gnome.Mutter.DisplayConfig "
+                           "--object-path /org/gnome/Mutter/DisplayConfig "
+                           "--method org.gnome.Mutter.DisplayConfig.";
+  std::string state;
+  if (!Run(call + "GetCurrentState", state)) {
+    problem = "mutter's GetCurrentState failed: " + state;
+    return false;
+  }
+  unsigned serial = 0;
+  const size_t mode = state.find("[('");
+  const size_t scales = mode == std::string::npos ? mode : state.find('[', mode + 3);
+  if (std::sscanf(state.c_str(), "(uint32 %u", &serial) != 1 || mode == std::string::npos ||
+      scales == std::string::npos) {
+    problem = "cannot read mutter's display state: " + state;
+    return false;
+  }
+  const std::string modeId = state.substr(mode + 3, state.find('\'', mode + 3) - mode - 3);
+  double nearest = 1;
+  std::istringstream offered(state.substr(scales + 1, state.find(']', scales) - scales - 1));
+  for (std::string item; std::getline(offered, item, ',');) {
+    const double s = std::atof(item.c_str());
+    if (std::abs(s - scale) < std::abs(nearest - scale)) nearest = s;
+  }
+  char layout[512];
+  std::snprintf(layout, sizeof layout, "\"[(0, 0, %.17g, 0, true, [('Meta-0', '%s', @a{sv} {})])]\"",
+                nearest, modeId.c_str());
+  std::string said;
+  if (!Run(call + "ApplyMonitorsConfig " + std::to_string(serial) + " 1 " + layout +
+               " '@a{sv} {}'",
+           said)) {
+    problem = "mutter did not take the scale " + std::to_string(nearest) + ": " + said;
+    return false;
+  }
+  MonitorScale = nearest;
+  return true;
 }
 
 GnomeRig::~GnomeRig() {

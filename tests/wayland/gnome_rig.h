@@ -19,7 +19,7 @@ namespace brisklet::test {
 
 struct GnomeRigOptions {
   int Width = 1280, Height = 1024;  // the virtual monitor, in its pixels
-  int Scale = 1;                    // the monitor's scale (1 or 2)
+  double Scale = 1;  // the monitor's scale: the nearest one mutter offers for that size
 };
 
 class GnomeRig {
@@ -58,8 +58,8 @@ class GnomeRig {
   std::string Logs() const;
 
   const std::string& Folder() const { return Dir; }
-  // The monitor's width in the layout (its pixels over its scale).
-  int LogicalWidth() const { return Options.Width / Options.Scale; }
+  // The monitor's scale, as mutter took it.
+  double Scale() const { return MonitorScale; }
   const std::string& Bus() const { return BusAddress; }
 
  private:
@@ -75,11 +75,12 @@ class GnomeRig {
   std::vector<std::string> SessionEnvironment() const;
 
   bool StartRemoteDesktop(std::string& problem);
-  bool SetScale(int scale, std::string& problem);
+  bool SetScale(double scale, std::string& problem);
   std::string RemoteSession, RemoteStream;  // mutter's remote-desktop session and its stream
   uint32_t RemoteNode = 0;                  // that stream's PipeWire node, once it has one
   std::vector<std::string> PortalEnvironment;
   GnomeRigOptions Options;
+  double MonitorScale = 1;
   std::string Dir, Runtime, BusAddress, Display, XAuthority, WaylandDisplay;
   std::vector<Child> Children;
 };

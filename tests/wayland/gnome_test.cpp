@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -73,7 +74,7 @@ class ChooserAnswerer {
     QImage screen;
     if (!Gnome->GrabScreen(screen, Problem)) return;
     const QPoint centre(screen.width() / 2, screen.height() / 2);
-    const int scale = std::max(1, screen.width() / Gnome->LogicalWidth());
+    const double scale = Gnome->Scale();
     if (!Grey(screen.pixel(centre + kChooserTitle * scale))) {
       Looks = 0;
       return;
@@ -135,7 +136,7 @@ class PatternProgram {
     Process.write(QByteArray::number(k) + '\n');
     Process.waitForBytesWritten(2000);
   }
-  // The window's top-left on the monitor.
+  // The window's top-left in the layout.
   QPoint Place;
 
   // What the window shows at layout pixel (x, y) at tick k: the picture
@@ -158,7 +159,7 @@ class PatternProgram {
       for (int x = 0; x < screen.width(); ++x) {
         if (is(x, y) && !is(x - 1, y) && !is(x, y - 1) && is(x + kMarkerSize - 1, y) &&
             is(x, y + kMarkerSize - 1) && is(x + kMarkerSize - 1, y + kMarkerSize - 1)) {
-          Place = QPoint(x, y);
+          Place = QPoint(x, y) / Gnome->Scale();
           return true;
         }
       }
@@ -234,6 +235,43 @@ std::vector<uint8_t> Painted(const PatternProgram& pattern, int k, QPoint origin
     }
   }
   return picture;
+}
+
+// Copies the last column and the last row of the w by h picture from into to.
+void TakeEdge(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (x != w - 1 && y != h - 1) continue;
+      const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+      std::memcpy(&to[i], &from[i], 3);
+    }
+  }
+}
+
+// Where two pictures of width w first differ, and how many pixels do.
+std::string DescribeDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want,
+                               int w) {
+  if (got.size() != want.size()) return "; the sizes differ";
+  size_t first = got.size(), count = 0;
+  for (size_t i = 0; i < got.size(); i += 3) {
+    if (std::memcmp(&got[i], &want[i], 3) != 0) {
+      if (first == got.size()) first = i;
+      ++count;
+    }
+  }
+  if (count == 0) return {};
+  const int pixel = static_cast<int>(first / 3);
+  return QString("; %1 pixels differ, the first at %2,%3: %4,%5,%6 for %7,%8,%9")
+      .arg(count)
+      .arg(pixel % w)
+      .arg(pixel / w)
+      .arg(got[first + 2])
+      .arg(got[first + 1])
+      .arg(got[first])
+      .arg(want[first + 2])
+      .arg(want[first + 1])
+      .arg(want[first])
+      .toStdString();
 }
 
 // The frame window's hole to layout pixel p, as a script moves it (mutter
@@ -364,6 +402,10 @@ TEST_F(GnomeCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   // place, never the frame window; the raw input of brisklet-convert is
   // those pictures, as the native window painted them.
   const int w = 192, h = 160;
+  // mutter draws an X11 window on a scaled monitor with filtering: the
+  // hole's last column and row show a quarter of the border beside it.
+  // Those pixels go in as the program saw them; all others are checked.
+  const bool scaled = Gnome->Scale() != 1;
   const QString rawPath = Folder.filePath("painted.raw");
   QFile raw(rawPath);
   ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
@@ -373,14 +415,16 @@ TEST_F(GnomeCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
     const QPoint origin = grab.Origins[k];
     // Before the hole had its place it may have shown other windows: those
     // ticks go in as the program saw them.
-    const std::vector<uint8_t> painted =
+    std::vector<uint8_t> painted =
         k < startTick ? grab.Grabs[k] : Painted(pattern, k, origin, w, h);
+    if (scaled && k >= startTick) TakeEdge(grab.Grabs[k], painted, w, h);
     raw.write(reinterpret_cast<const char*>(painted.data()), static_cast<qint64>(painted.size()));
     if (k < startTick) continue;
     ASSERT_TRUE(grab.Shown[k]) << "the cast never showed the picture of this tick; " << grab.Missed;
     EXPECT_TRUE(origin == first || origin == moved) << origin.x() << "," << origin.y();
     if (origin == moved) ++afterMove;
-    EXPECT_TRUE(grab.Grabs[k] == painted) << "hole at " << origin.x() << "," << origin.y();
+    EXPECT_TRUE(grab.Grabs[k] == painted) << "hole at " << origin.x() << "," << origin.y()
+                                          << DescribeDifference(grab.Grabs[k], painted, w);
   }
   raw.close();
   EXPECT_GE(afterMove, 15);

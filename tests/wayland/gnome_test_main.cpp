@@ -1,6 +1,7 @@
 // Every GNOME test runs on a GNOME desktop of its own (see gnome_rig.h),
 // with the forms the program makes at start-up, on XWayland.
-// BRISKLET_GNOME_SCALE=2 gives the virtual monitor the scale 2.
+// BRISKLET_GNOME_SCALE=2 gives the virtual monitor (then 2560 by 2048
+// pixels, 1280 by 1024 in the layout) the scale 2.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
   brisklet::test::GnomeRigOptions options;
-  if (const char* scale = std::getenv("BRISKLET_GNOME_SCALE")) options.Scale = std::atoi(scale);
+  if (const char* scale = std::getenv("BRISKLET_GNOME_SCALE")) {
+    options.Scale = std::atof(scale);
+    options.Width = static_cast<int>(options.Width * options.Scale);
+    options.Height = static_cast<int>(options.Height * options.Scale);
+  }
   std::string problem;
   auto rig = brisklet::test::GnomeRig::Start(options, problem);
   if (!rig) {
