@@ -376,11 +376,11 @@ bool GnomeRig::SetScale(double scale, std::string& problem) {
     if (std::abs(s - scale) < std::abs(nearest - scale)) nearest = s;
   }
   char layout[512];
-  std::snprintf(layout, sizeof layout, "\"[(0, 0, %.17g, 0, true, [('Meta-0', '%s', @a{sv} {})])]\"",
-                nearest, modeId.c_str());
+  std::snprintf(layout, sizeof layout,
+                "\"[(0, 0, %.17g, 0, true, [('Meta-0', '%s', @a{sv} {})])]\"", nearest,
+                modeId.c_str());
   std::string said;
-  if (!Run(call + "ApplyMonitorsConfig " + std::to_string(serial) + " 1 " + layout +
-               " '@a{sv} {}'",
+  if (!Run(call + "ApplyMonitorsConfig " + std::to_string(serial) + " 1 " + layout + " '@a{sv} {}'",
            said)) {
     problem = "mutter did not take the scale " + std::to_string(nearest) + ": " + said;
     return false;
@@ -603,6 +603,51 @@ std::string GnomeRig::Logs() const {
     if (!log.empty()) text += "\n--- " + c.Name + ":\n" + log;
   }
   return text;
+}
+
+namespace {
+
+// Where the parts of the chooser lie from the monitor's centre, in logical
+// pixels: GNOME centres the dialog on the monitor (measured on a picture of
+// xdg-desktop-portal-gnome 43's dialog).
+constexpr QPoint kChooserTitle(100, -128);  // the title bar, beside the title
+constexpr QPoint kChooserShare(213, -128);
+constexpr QPoint kChooserCancel(-211, -128);
+constexpr QPoint kChooserFirstMonitor(-170, 25);
+constexpr int kShareAfterMs = 300;  // the monitor picked, Share is pressed this much later
+constexpr int kAnswerEvery = 6;     // looks at a dialog still up before it is answered again
+
+// The dialog's title bar, where the desktop behind it is dark blue.
+bool TitleBarGrey(QRgb c) {
+  return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200 && std::abs(qRed(c) - qBlue(c)) < 24;
+}
+
+}  // namespace
+
+ChooserAnswerer::ChooserAnswerer(GnomeRig& rig, bool share) : Rig(rig), Share(share) {
+  QObject::connect(&Look, &QTimer::timeout, [this] { LookAndAnswer(); });
+  Look.start(kLookMs);
+}
+
+void ChooserAnswerer::LookAndAnswer() {
+  QImage screen;
+  if (!Rig.GrabScreen(screen, Problem)) return;
+  const QPoint centre(screen.width() / 2, screen.height() / 2);
+  const double scale = Rig.Scale();
+  if (!TitleBarGrey(screen.pixel(centre + kChooserTitle * scale))) {
+    Looks = 0;
+    return;
+  }
+  // A new dialog, or one still up a while after its answer: answered (again).
+  if (Looks++ == 0) ++Answered;
+  if ((Looks - 1) % kAnswerEvery != 0) return;
+  if (!Share) {
+    Rig.Click(centre + kChooserCancel * scale, Problem);
+    return;
+  }
+  Rig.Click(centre + kChooserFirstMonitor * scale, Problem);
+  QTimer::singleShot(kShareAfterMs, &Look,
+                     [this, at = centre + kChooserShare * scale] { Rig.Click(at, Problem); });
 }
 
 }  // namespace brisklet::test

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,6 +84,28 @@ class GnomeRig {
   double MonitorScale = 1;
   std::string Dir, Runtime, BusAddress, Display, XAuthority, WaylandDisplay;
   std::vector<Child> Children;
+};
+
+// Answers the portal's chooser ("Screen Share") whenever it shows on the
+// rig's monitor, as a person would: picks the first monitor and presses
+// Share, or presses Cancel. Looks at the monitor every kLookMs from the
+// event loop (the program's own waits on the portal run it).
+class ChooserAnswerer {
+ public:
+  static constexpr int kLookMs = 250;
+
+  ChooserAnswerer(GnomeRig& rig, bool share);
+
+  int Answered = 0;     // the times the chooser showed and was answered
+  std::string Problem;  // why it could not look or press, if so
+
+ private:
+  void LookAndAnswer();
+
+  GnomeRig& Rig;
+  bool Share;
+  int Looks = 0;  // the looks in a row that found the dialog up
+  QTimer Look;
 };
 
 }  // namespace brisklet::test

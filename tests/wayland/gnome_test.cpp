@@ -42,62 +42,6 @@ namespace {
 
 constexpr char kCancelled[] = "Cannot capture the screen: the screen cast was cancelled or refused";
 
-// Where the parts of the portal's chooser ("Screen Share": Cancel, the
-// title, Share; the list of monitors below) lie from the monitor's centre,
-// in logical pixels: GNOME centres the dialog on the monitor.
-constexpr QPoint kChooserTitle(100, -128);  // beside the title
-constexpr QPoint kChooserShare(213, -128);
-constexpr QPoint kChooserCancel(-211, -128);
-constexpr QPoint kChooserFirstMonitor(-170, 25);
-
-bool Grey(QRgb c) {
-  return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200 && std::abs(qRed(c) - qBlue(c)) < 24;
-}
-
-// Answers the portal's chooser whenever it shows, as a person would: picks
-// the first monitor and presses Share, or presses Cancel. Looks at the
-// monitor every kLookMs.
-class ChooserAnswerer {
- public:
-  static constexpr int kLookMs = 250;
-
-  explicit ChooserAnswerer(bool share) : Share(share) {
-    QObject::connect(&Look, &QTimer::timeout, [this] { LookAndAnswer(); });
-    Look.start(kLookMs);
-  }
-
-  int Answered = 0;     // the times the chooser showed and was answered
-  std::string Problem;  // why it could not look or press, if so
-
- private:
-  void LookAndAnswer() {
-    QImage screen;
-    if (!Gnome->GrabScreen(screen, Problem)) return;
-    const QPoint centre(screen.width() / 2, screen.height() / 2);
-    const double scale = Gnome->Scale();
-    if (!Grey(screen.pixel(centre + kChooserTitle * scale))) {
-      Looks = 0;
-      return;
-    }
-    // A new dialog, or one that stayed up after an answer: answered (again).
-    if (Looks++ == 0) ++Answered;
-    if ((Looks - 1) % kAnswerEvery != 0) return;
-    if (Share) {
-      Gnome->Click(centre + kChooserFirstMonitor * scale, Problem);
-      QTest::qWait(300);
-      Gnome->Click(centre + kChooserShare * scale, Problem);
-    } else {
-      Gnome->Click(centre + kChooserCancel * scale, Problem);
-    }
-  }
-
-  static constexpr int kAnswerEvery =
-      6;  // looks that find the same dialog before it is answered again
-  bool Share;
-  int Looks = 0;  // the looks in a row that found the dialog
-  QTimer Look;
-};
-
 // The native window, in a program of its own on Qt's wayland platform;
 // mutter places it, and the test finds it on the monitor by its marker.
 class PatternProgram {
@@ -307,7 +251,7 @@ TEST_F(GnomeCastTest, GrabIsTheScreenCastOnXWayland) {
 TEST_F(GnomeCastTest, ChooserAnsweredOnceThenTheRestoreTokenSkipsIt) {
   QString why;
   {
-    ChooserAnswerer person(true);
+    ChooserAnswerer person(*Gnome, true);
     ASSERT_TRUE(MakeFrameSource(*FrameForm, &why)) << why.toStdString() << person.Problem;
     EXPECT_EQ(person.Answered, 1) << person.Problem;
   }
@@ -315,7 +259,7 @@ TEST_F(GnomeCastTest, ChooserAnsweredOnceThenTheRestoreTokenSkipsIt) {
   // No one answers now: a chooser would time out.
   const PortalTimeouts saved = PortalWait;
   PortalWait.ChoiceMs = 8000;
-  ChooserAnswerer nobody(false);
+  ChooserAnswerer nobody(*Gnome, false);
   auto next = MakeFrameSource(*FrameForm, &why);
   PortalWait = saved;
   EXPECT_TRUE(next) << why.toStdString();
@@ -325,7 +269,7 @@ TEST_F(GnomeCastTest, ChooserAnsweredOnceThenTheRestoreTokenSkipsIt) {
 // Cancel in the chooser: New says so, makes no file, and at the next New
 // the chooser asks again (and is cancelled again).
 TEST_F(GnomeCastTest, CancelInTheChooserSaysSoAndMakesNoFile) {
-  ChooserAnswerer person(false);
+  ChooserAnswerer person(*Gnome, false);
   for (const char* name : {"cancelled.mvi", "cancelled-again.mvi"}) {
     SCOPED_TRACE(name);
     const QString path = Folder.filePath(name);
@@ -345,7 +289,7 @@ TEST_F(GnomeCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   QString why;
   std::unique_ptr<FrameSource> made;
   {
-    ChooserAnswerer person(true);
+    ChooserAnswerer person(*Gnome, true);
     made = MakeFrameSource(*FrameForm, &why);
     ASSERT_TRUE(made) << why.toStdString() << person.Problem;
   }
@@ -453,7 +397,7 @@ TEST_F(GnomeCastTest, CastThatEndsMidMovieStopsItAndKeepsWholeRecords) {
   ASSERT_TRUE(pattern.Start(problem)) << problem;
   const QString path = Folder.filePath("ended.mvi");
   {
-    ChooserAnswerer person(true);
+    ChooserAnswerer person(*Gnome, true);
     ClickNew(path, {"96", "80", "100%", "Ordered"});
   }
   ASSERT_TRUE(Form1->MovieRunning());
