@@ -212,7 +212,9 @@ std::vector<std::string> GnomeRig::SessionEnvironment() const {
                       "HOME=" + Dir, "XDG_CONFIG_HOME=" + Dir + "/config",
                       "XDG_CURRENT_DESKTOP=GNOME", "XDG_SESSION_TYPE=wayland",
                       // Settings of the rig's own, never the machine's dconf.
-                      "GSETTINGS_BACKEND=keyfile", "SWAYSOCK", "WAYLAND_SOCKET"});
+                      "GSETTINGS_BACKEND=keyfile",
+                      // Nothing of another desktop this process may run on.
+                      "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "SWAYSOCK", "WAYLAND_SOCKET"});
 }
 
 std::unique_ptr<GnomeRig> GnomeRig::Start(const GnomeRigOptions& options, std::string& problem) {
