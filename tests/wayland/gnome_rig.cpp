@@ -14,9 +14,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusReply>
+#include <QDBusVariant>
 #include <QImage>
 #include <QObject>
 #include <QVariantMap>
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -392,7 +394,6 @@ bool GnomeRig::SetScale(double scale, std::string& problem) {
 }
 
 GnomeRig::~GnomeRig() {
-  QDBusConnection::disconnectFromBus(QStringLiteral("brisklet-rig-input"));
   // The portal before what it uses, mutter before XWayland.
   for (const char* name : {"portal", "portal-gnome", "wireplumber", "pipewire", "mutter"})
     End(name);
@@ -434,10 +435,10 @@ bool GnomeRig::StartPortalBackend() {
 
 namespace {
 
-QDBusConnection InputBus(const std::string& address) {
-  return QDBusConnection::connectToBus(QString::fromStdString(address),
-                                       QStringLiteral("brisklet-rig-input"));
-}
+// The rig's bus, as this process reaches it after Enter(): Qt's own
+// session connection, which lives as long as the application (mutter ends a
+// remote-desktop session when the connection that made it goes).
+QDBusConnection InputBus() { return QDBusConnection::sessionBus(); }
 
 }  // namespace
 
@@ -452,54 +453,69 @@ class NodeListener : public QObject {
   void Added(uint node) { Node = node; }
 };
 
+namespace {
+
+constexpr char kRemoteDesktop[] = "org.gnome.Mutter.RemoteDesktop";
+constexpr char kScreenCast[] = "org.gnome.Mutter.ScreenCast";
+
+// One call to mutter, as a plain message (a QDBusInterface would read and
+// keep mutter's interfaces for the life of the process). The answer's
+// first value, or the error in problem.
+std::optional<QVariant> CallMutter(const char* service, const QString& path,
+                                   const QString& interface, const QString& method,
+                                   const QList<QVariant>& args, std::string& problem) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+  call.setArguments(args);
+  const QDBusMessage answer = InputBus().call(call);
+  if (answer.type() == QDBusMessage::ErrorMessage) {
+    problem = "mutter's " + interface.toStdString() + "." + method.toStdString() +
+              " failed: " + answer.errorMessage().toStdString();
+    return std::nullopt;
+  }
+  return answer.arguments().value(0);
+}
+
+// The object path a call to mutter gave, or an empty one.
+QString PathFrom(const std::optional<QVariant>& answer) {
+  return answer ? qdbus_cast<QDBusObjectPath>(*answer).path() : QString();
+}
+
+}  // namespace
+
 bool GnomeRig::StartRemoteDesktop(std::string& problem) {
   if (!RemoteStream.empty()) return true;
-  QDBusConnection bus = InputBus(BusAddress);
-  QDBusInterface desktop("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
-                         "org.gnome.Mutter.RemoteDesktop", bus);
-  const QDBusReply<QDBusObjectPath> session = desktop.call("CreateSession");
-  if (!session.isValid()) {
-    problem =
-        "mutter's RemoteDesktop.CreateSession failed: " + session.error().message().toStdString();
-    return false;
-  }
-  RemoteSession = session.value().path().toStdString();
-  QDBusInterface remote("org.gnome.Mutter.RemoteDesktop", session.value().path(),
-                        "org.gnome.Mutter.RemoteDesktop.Session", bus);
-  const QString id = remote.property("SessionId").toString();
+  const QString session = PathFrom(CallMutter(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop",
+                                              kRemoteDesktop, "CreateSession", {}, problem));
+  if (session.isEmpty()) return false;
+  const QString sessionInterface = QString(kRemoteDesktop) + ".Session";
+  const std::optional<QVariant> id =
+      CallMutter(kRemoteDesktop, session, "org.freedesktop.DBus.Properties", "Get",
+                 {sessionInterface, QStringLiteral("SessionId")}, problem);
+  if (!id) return false;
   // The pointer moves in the coordinates of a stream of the same session.
-  QDBusInterface cast("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast",
-                      "org.gnome.Mutter.ScreenCast", bus);
-  const QDBusReply<QDBusObjectPath> castSession =
-      cast.call("CreateSession", QVariantMap{{"remote-desktop-session-id", id}});
-  if (!castSession.isValid()) {
-    problem =
-        "mutter's ScreenCast.CreateSession failed: " + castSession.error().message().toStdString();
-    return false;
-  }
-  QDBusInterface castOfSession("org.gnome.Mutter.ScreenCast", castSession.value().path(),
-                               "org.gnome.Mutter.ScreenCast.Session", bus);
-  const QDBusReply<QDBusObjectPath> stream =
-      castOfSession.call("RecordMonitor", QString(), QVariantMap{});
-  if (!stream.isValid()) {
-    problem = "mutter's RecordMonitor failed: " + stream.error().message().toStdString();
-    return false;
-  }
-  static NodeListener listener;  // lives as long as the connection
-  listener.Node = 0;
-  bus.connect("org.gnome.Mutter.ScreenCast", stream.value().path(),
-              "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded", &listener,
+  const QVariantMap linked{{"remote-desktop-session-id", qdbus_cast<QDBusVariant>(*id).variant()}};
+  const QString cast = PathFrom(CallMutter(kScreenCast, "/org/gnome/Mutter/ScreenCast", kScreenCast,
+                                           "CreateSession", {linked}, problem));
+  if (cast.isEmpty()) return false;
+  const QString stream = PathFrom(CallMutter(kScreenCast, cast, QString(kScreenCast) + ".Session",
+                                             "RecordMonitor", {QString(), QVariantMap{}}, problem));
+  if (stream.isEmpty()) return false;
+  QDBusConnection bus = InputBus();
+  NodeListener listener;
+  const QString streamInterface = QString(kScreenCast) + ".Stream";
+  bus.connect(kScreenCast, stream, streamInterface, "PipeWireStreamAdded", &listener,
               SLOT(Added(uint)));
-  const QDBusMessage started = remote.call("Start");
-  if (started.type() == QDBusMessage::ErrorMessage) {
-    problem = "mutter's RemoteDesktop Start failed: " + started.errorMessage().toStdString();
-    return false;
-  }
-  RemoteStream = stream.value().path().toStdString();
+  const bool started =
+      CallMutter(kRemoteDesktop, session, sessionInterface, "Start", {}, problem).has_value();
   const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (listener.Node == 0 && Clock::now() < deadline) {
+  while (started && listener.Node == 0 && Clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+  bus.disconnect(kScreenCast, stream, streamInterface, "PipeWireStreamAdded", &listener,
+                 SLOT(Added(uint)));
+  if (!started) return false;
+  RemoteSession = session.toStdString();
+  RemoteStream = stream.toStdString();
   RemoteNode = listener.Node;
   // Input sent at once could come before mutter has made its virtual devices.
   const auto settled = Clock::now() + std::chrono::milliseconds(500);
@@ -509,17 +525,11 @@ bool GnomeRig::StartRemoteDesktop(std::string& problem) {
 
 namespace {
 
-bool Notify(const std::string& address, const std::string& session, const QString& method,
-            const QList<QVariant>& args, std::string& problem) {
-  QDBusInterface remote("org.gnome.Mutter.RemoteDesktop", QString::fromStdString(session),
-                        "org.gnome.Mutter.RemoteDesktop.Session", InputBus(address));
-  const QDBusMessage answer = remote.callWithArgumentList(QDBus::Block, method, args);
-  if (answer.type() == QDBusMessage::ErrorMessage) {
-    problem =
-        "mutter's " + method.toStdString() + " failed: " + answer.errorMessage().toStdString();
-    return false;
-  }
-  return true;
+bool Notify(const std::string& session, const QString& method, const QList<QVariant>& args,
+            std::string& problem) {
+  return CallMutter(kRemoteDesktop, QString::fromStdString(session),
+                    QString(kRemoteDesktop) + ".Session", method, args, problem)
+      .has_value();
 }
 
 }  // namespace
@@ -527,18 +537,10 @@ bool Notify(const std::string& address, const std::string& session, const QStrin
 bool GnomeRig::Click(QPoint point, std::string& problem) {
   if (!StartRemoteDesktop(problem)) return false;
   const QString stream = QString::fromStdString(RemoteStream);
-  return Notify(BusAddress, RemoteSession, "NotifyPointerMotionAbsolute",
+  return Notify(RemoteSession, "NotifyPointerMotionAbsolute",
                 {stream, double(point.x()), double(point.y())}, problem) &&
-         Notify(BusAddress, RemoteSession, "NotifyPointerButton", {int(kLeftButton), true},
-                problem) &&
-         Notify(BusAddress, RemoteSession, "NotifyPointerButton", {int(kLeftButton), false},
-                problem);
-}
-
-bool GnomeRig::PressKey(uint32_t keysym, std::string& problem) {
-  if (!StartRemoteDesktop(problem)) return false;
-  return Notify(BusAddress, RemoteSession, "NotifyKeyboardKeysym", {keysym, true}, problem) &&
-         Notify(BusAddress, RemoteSession, "NotifyKeyboardKeysym", {keysym, false}, problem);
+         Notify(RemoteSession, "NotifyPointerButton", {int(kLeftButton), true}, problem) &&
+         Notify(RemoteSession, "NotifyPointerButton", {int(kLeftButton), false}, problem);
 }
 
 namespace {

@@ -42,12 +42,11 @@ class GnomeRig {
   // (Re)starts it.
   bool StartPortalBackend();
 
-  // mutter's remote-desktop input, as a person's pointer and keyboard on
-  // the monitor: a left click at a point of the monitor (in its pixels), a
-  // key (an X keysym) pressed and let go. False, with the reason, when
-  // mutter did not take it.
+  // mutter's remote-desktop input, as a person's pointer on the monitor: a
+  // left click at a point of the monitor (in its pixels). False, with the
+  // reason, when mutter did not take it. Needs Enter(): it goes through
+  // this process's session bus.
   bool Click(QPoint point, std::string& problem);
-  bool PressKey(uint32_t keysym, std::string& problem);
 
   // Saves what the monitor shows as a PNG file (mutter's own cast of it,
   // the picture a person would see); false, with the reason, if it cannot.
