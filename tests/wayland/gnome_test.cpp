@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -47,6 +48,15 @@ constexpr char kCancelled[] = "Cannot capture the screen: the screen cast was ca
 class PatternProgram {
  public:
   bool Start(std::string& problem) {
+    // The main window out of the way, to the bottom-right corner: mutter
+    // then centres the new window, and no shadow of another window falls
+    // on its marker.
+    const QRect screen = Form1->screen()->geometry();
+    const QPoint corner = screen.bottomRight() -
+                          QPoint(Form1->frameGeometry().width(), Form1->frameGeometry().height());
+    Form1->move(corner);
+    // Near it is as good, should mutter keep it a little off the corner.
+    (void)QTest::qWaitFor([&] { return Form1->frameGeometry().topLeft() == corner; }, 2000);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "wayland");
     environment.remove("DISPLAY");
@@ -144,6 +154,7 @@ class WatchedCast final : public FrameSource {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (waited % 500 == 0) Pattern.Show(k);  // painted once more, should a frame be lost
     }
+    if (!Missed.empty()) return false;  // the first miss says the most
     Missed = QString("tick %1: the marker at %2,%3 showed %4,%5,%6")
                  .arg(k)
                  .arg(Pattern.Place.x())
@@ -302,7 +313,9 @@ TEST_F(GnomeCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   const QString moviePath = Folder.filePath("recorded.mvi");
   ClickNew(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
-  const QPoint first = pattern.Place + QPoint(100, 60);
+  // Far enough from the marker that mutter's shadow around the frame
+  // window does not darken it.
+  const QPoint first = pattern.Place + QPoint(200, 120);
   ASSERT_NO_FATAL_FAILURE(PlaceHole(first));
   const int startTick = grab.Ticks;
 
@@ -337,7 +350,8 @@ TEST_F(GnomeCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
        }},
   };
   ASSERT_NO_FATAL_FAILURE(RunSteps(
-      steps, [&] { return grab.Ticks; }, 30000, events));
+      steps, [&] { return grab.Ticks; }, 30000, events))
+      << grab.Missed;
   ASSERT_TRUE(QTest::qWaitFor([&] { return grab.Ticks >= startTick + 36; }, 30000));
   Click(Form1->StopBtn);
   Form1->Bright->setValue(512);
