@@ -1,0 +1,271 @@
+// Converts a video file in the background: mediabunny reads the file in
+// pieces and hands out its packets, WebCodecs decodes them, and the encoder
+// makes the movie. Tick k stands at start + k x 63 ms of the video's time and
+// shows the last frame started by then (the first frame for ticks before
+// it), as brisklet-convert does; the movie ends once the last frame has been
+// shown for its duration, or once the ticks reach start + duration.
+import { ALL_FORMATS, BlobSource, EncodedPacketSink, Input } from './vendor/mediabunny.mjs';
+import { loadEngine, previewImage, TICK_MS } from './engine.js';
+
+const TICK_US = TICK_MS * 1000;
+const PREVIEW_EVERY_MS = 63;  // the preview and progress reach the page at most this often
+const DECODE_QUEUE = 8;       // packets sent ahead of the decoder's output
+const CACHE_BYTES = 16 << 20; // of the file held at once
+
+let enginePromise = null;
+let job = null;  // the conversion under way
+
+self.onmessage = (e) => {
+  const msg = e.data;
+  if (msg.type === 'start') {
+    job = { controls: [], stopped: false };
+    convert(msg, job).catch((err) => self.postMessage({ type: 'failed', message: String(err.message || err) }));
+  } else if (job && msg.type === 'control') {
+    job.controls.push(msg);
+  } else if (job && msg.type === 'stop') {
+    job.stopped = true;
+  }
+};
+
+class Refusal extends Error {}
+
+function ceilDiv(a, b) { return a <= 0 ? 0 : Math.ceil(a / b); }
+
+// The ticks of a video of lengthUs (-1 unknown), as brisklet-convert counts them.
+function expectedTicks(startUs, durationUs, lengthUs) {
+  let span = -1;
+  if (lengthUs >= 0) span = Math.max(lengthUs - startUs, 1);
+  if (durationUs >= 0 && (span < 0 || durationUs < span)) span = durationUs;
+  return span < 0 ? -1 : ceilDiv(span, TICK_US);
+}
+
+async function openVideo(file) {
+  const input = new Input({ source: new BlobSource(file, { maxCacheSize: CACHE_BYTES }), formats: ALL_FORMATS });
+  let track;
+  try {
+    track = await input.getPrimaryVideoTrack();
+  } catch (err) {
+    throw new Refusal(`${file.name} is not a video this page can read (${err.message || err})`);
+  }
+  if (!track) {
+    const known = await input.getFormat().then(() => true, () => false);
+    throw new Refusal(known ? `${file.name} holds no video stream`
+      : `${file.name} is not a video file this page can read (MP4, MOV, WebM, Matroska, MPEG-TS and others)`);
+  }
+  const codec = await track.getCodec();
+  const config = await track.getDecoderConfig();
+  if (!codec || !config) {
+    throw new Refusal(`${file.name}: its video is in a codec this page does not know`);
+  }
+  let supported = false;
+  try {
+    supported = (await VideoDecoder.isConfigSupported(config)).supported;
+  } catch { supported = false; }
+  if (!supported) {
+    throw new Refusal(`${file.name}: this browser cannot decode its video, which is ${codec.toUpperCase()} (${config.codec})`);
+  }
+  // The page turns the picture itself, as brisklet-convert does.
+  delete config.rotation;
+  return { input, track, config, codec };
+}
+
+// A VideoFrame scaled into the grab as brisklet-convert fits it.
+class Fitter {
+  constructor(engine, params, fit, quarterTurns) {
+    Object.assign(this, { engine, params, fit, quarterTurns, key: '' });
+  }
+  place(frame) {
+    const w = frame.displayWidth, h = frame.displayHeight;
+    const key = `${w}x${h}`;
+    if (key !== this.key) {
+      this.key = key;
+      this.plan = this.engine.planFit({ width: w, height: h, quarterTurns: this.quarterTurns }, this.params, this.fit);
+      this.canvas = new OffscreenCanvas(Math.max(this.plan.scaledWidth, 1), Math.max(this.plan.scaledHeight, 1));
+      this.ctx = this.canvas.getContext('2d', { willReadFrequently: true, alpha: false });
+    }
+    const { source: s, scaledWidth: sw, scaledHeight: sh } = this.plan;
+    this.ctx.imageSmoothingEnabled = true;
+    this.ctx.imageSmoothingQuality = 'high';
+    this.ctx.drawImage(frame, s.left, s.top, s.width, s.height, 0, 0, sw, sh);
+    this.engine.placeRgba(this.ctx.getImageData(0, 0, sw, sh).data, this.quarterTurns, this.params);
+  }
+}
+
+async function convert(msg, job) {
+  const { file, settings, testMode, testPacketDelayMs } = msg;
+  const engine = await (enginePromise ??= loadEngine());
+  if (typeof VideoDecoder === 'undefined') throw new Refusal('This browser has no WebCodecs video decoder (VideoDecoder), which converting needs');
+  const video = await openVideo(file);
+  const p = settings;
+  const startUs = Math.round(p.startSeconds * 1e6);
+  const durationUs = p.durationSeconds >= 0 ? Math.round(p.durationSeconds * 1e6) : -1;
+  const origin = await video.track.getFirstTimestamp();  // seconds: the stream's start
+  let lengthUs = -1;
+  try { lengthUs = Math.round(((await video.input.computeDuration()) - origin) * 1e6); } catch { /* unknown */ }
+  const expected = expectedTicks(startUs, durationUs, lengthUs);
+  const rotation = await video.track.getRotation();  // clockwise
+  const fitter = new Fitter(engine, p, p.fit, engine.quarterTurns(-rotation));
+
+  const fed = testMode ? [] : null;    // the grabs the ticks were given, for the tests
+  const picked = testMode ? [] : null; // the times of the frames they showed
+  const events = [];                   // the bar moves and Stop, as an events file says them
+  let tick = 0, decodeFailures = 0, lastError = '';
+  let shown = null, placed = null, interval = 0, finished = null;
+  const begunAt = performance.now();
+  let lastReport = 0;
+
+  const inMovie = (k) => durationUs < 0 || k * TICK_US < durationUs;
+  const tickTime = (k) => startUs + k * TICK_US;
+  const frameUs = (f) => f.timestamp;  // VideoFrame timestamps are microseconds
+  const atOrBefore = (us, t) => us <= t;
+
+  const applyControls = () => {
+    for (const c of job.controls.splice(0)) {
+      if (c.name === 'bright') engine.bright(c.value), events.push(`${tick} bright ${c.value}`);
+      if (c.name === 'contr') engine.contr(c.value), events.push(`${tick} contr ${c.value}`);
+      if (c.name === 'cth') engine.cth(c.value), events.push(`${tick} cth ${c.value}`);
+    }
+  };
+
+  const report = (force) => {
+    const now = performance.now();
+    if (!force && now - lastReport < PREVIEW_EVERY_MS) return;
+    lastReport = now;
+    const elapsed = (now - begunAt) / 1000;
+    self.postMessage({
+      type: 'progress', ticks: tick, expected, elapsed,
+      status: engine.status(), frames: engine.frames(), bytes: engine.bytes(),
+      outgrows: engine.outgrowsMemoryCard(), preview: previewImage(engine, p),
+    });
+  };
+
+  const finish = (reason) => { if (!finished) finished = reason; };
+
+  // One tick on the grab that the shown frame makes.
+  const runTick = (again) => {
+    if (!again) {
+      if (job.stopped) { events.push(`${tick} stop`); finish('stopped'); return; }
+      applyControls();
+      // The grab is left as it is between ticks: a frame shown again is not placed again.
+      if (placed !== shown.frame) fitter.place(shown.frame);
+      placed = shown.frame;
+    }
+    if (fed) { fed.push(engine.grab(p).slice()); picked.push(shown.us); }
+    const status = engine.tick();
+    if (status === 1) { finish('write'); return; }
+    if (status === 2) { finish('full'); return; }
+    tick++;
+    report(false);
+  };
+
+  // Ticks up to the time of the frame that comes next (nextUs), or to the
+  // end of the last frame.
+  const ticksBefore = (nextUs) => {
+    while (!finished && inMovie(tick) && !atOrBefore(nextUs, tickTime(tick))) runTick(false);
+    if (!finished && !inMovie(tick)) finish('end');
+  };
+
+  const onFrame = (frame) => {
+    if (finished) { frame.close(); return; }
+    const us = frameUs(frame);
+    if (shown) {
+      ticksBefore(us);
+      interval = us - shown.us;
+      shown.frame.close();
+    }
+    shown = { frame, us, duration: frame.duration || 0 };
+  };
+
+  engine.begin({ ...p, paused: false });
+  const makeDecoder = () => {
+    const d = new VideoDecoder({
+      output: onFrame,
+      error: (err) => { lastError = err.message || String(err); },
+    });
+    d.configure(video.config);
+    return d;
+  };
+  let decoder = makeDecoder();
+  const sink = new EncodedPacketSink(video.track);
+  // Far into the video, decoding starts at the last keyframe before the start.
+  let first;
+  if (startUs > 500000) first = await sink.getKeyPacket(origin + startUs / 1e6, { verifyKeyPackets: true });
+  first ??= await sink.getFirstPacket();
+  let needKey = false;
+  for await (const packet of sink.packets(first ?? undefined)) {
+    if (finished || job.stopped) break;
+    // A test slows the reading down, to move the bars and press Stop during it.
+    if (testPacketDelayMs) await new Promise((ok) => setTimeout(ok, testPacketDelayMs));
+    if (decoder.state === 'closed') {
+      // A packet the decoder refused closes it: start again at the next keyframe.
+      decodeFailures++;
+      decoder = makeDecoder();
+      needKey = true;
+    }
+    if (needKey && packet.type !== 'key') { decodeFailures++; continue; }
+    needKey = false;
+    const chunk = new EncodedVideoChunk({
+      type: packet.type, data: packet.data, duration: packet.duration * 1e6,
+      // Whole microseconds (a chunk's time is an integer): times that the
+      // file gives in seconds come back to the microsecond they were.
+      timestamp: Math.round((packet.timestamp - origin) * 1e6),
+    });
+    try {
+      decoder.decode(chunk);
+    } catch (err) {
+      lastError = err.message || String(err);
+      decodeFailures++;
+      continue;
+    }
+    while (decoder.decodeQueueSize > DECODE_QUEUE && decoder.state !== 'closed') {
+      await new Promise((resolve) => decoder.addEventListener('dequeue', resolve, { once: true }));
+    }
+  }
+  if (decoder.state === 'configured' && !finished && !job.stopped) {
+    await decoder.flush().catch((err) => { lastError = err.message || String(err); decodeFailures++; });
+  } else if (decoder.state === 'closed' && !finished) {
+    decodeFailures++;
+  }
+  if (!finished && job.stopped) { events.push(`${tick} stop`); finish('stopped'); }
+  if (!finished && shown) {
+    // The last frame is shown for its duration, else the gap before it, else a tick.
+    const duration = shown.duration > 0 ? shown.duration : interval > 0 ? interval : TICK_US;
+    ticksBefore(shown.us + duration);
+    finish('end');
+  }
+  if (decoder.state !== 'closed') decoder.close();
+
+  let problem = '';
+  if (tick === 0 && finished !== 'stopped') {
+    try { engine.end(); } catch { /* no whole record */ }
+    if (!shown) {
+      throw new Refusal(lastError ? `${file.name}: cannot decode any picture: ${lastError}` : `${file.name} holds no picture`);
+    }
+    throw new Refusal(`${file.name}: the start, ${(startUs / 1e6).toFixed(3)} s, lies past the end of the video`);
+  }
+  // A video's movie ends on a whole record: its last picture once more.
+  if (finished !== 'stopped' && finished !== 'write' && finished !== 'full' && engine.pendingBytes() > 0) {
+    runTick(true);
+  }
+  if (shown) shown.frame.close();
+  if (decodeFailures > 0) {
+    problem = `${decodeFailures} damaged packet${decodeFailures === 1 ? '' : 's'} could not be decoded and ${decodeFailures === 1 ? 'was' : 'were'} skipped`;
+  }
+  if (finished === 'full') problem = 'Movie is full: it keeps every record before that';
+  if (finished === 'write') problem = 'Cannot write the movie: it keeps the records before the failure';
+  report(true);
+  const status = engine.status();
+  const movie = engine.end();
+  self.postMessage({
+    type: 'done', movie, status: engine.status() || status, problem, stopped: finished === 'stopped',
+    ticks: tick, elapsed: (performance.now() - begunAt) / 1000,
+    test: testMode ? { fed: concat(fed), picked, events: events.join('\n') } : null,
+  }, [movie.buffer]);
+}
+
+function concat(parts) {
+  const out = new Uint8Array(parts.reduce((n, a) => n + a.length, 0));
+  let at = 0;
+  for (const a of parts) { out.set(a, at); at += a.length; }
+  return out;
+}

@@ -1,0 +1,195 @@
+// The panel that records a shared screen, window or tab: a rectangle of the
+// movie's size x zoom over the shared picture is what the encoder takes every
+// 63 ms, on a timer that holds to its start rather than drifting with each
+// tick's lateness. Share makes the movie and shows the preview; Record,
+// Pause and Stop work as in the main window.
+import {
+  lockProperties, movieProperties, offerDownload, onBars, testMode,
+} from './app.js';
+import { previewImage, TICK_MS } from './engine.js';
+
+const $ = (id) => document.getElementById(id);
+
+export function setUpRecord(engine) {
+  const share = $('share'), rec = $('rec-record'), pause = $('rec-pause'), stop = $('rec-stop');
+  const stage = $('stage'), stageView = $('stage-view'), crop = $('crop');
+  const status = $('rec-status'), message = $('rec-message'), link = $('rec-download');
+  const preview = $('rec-preview').getContext('2d');
+  const video = document.createElement('video');
+  video.muted = true;
+  video.playsInline = true;
+  let stream = null, p = null, timer = 0, tick = 0, startedAt = 0, grabCtx = null, viewCtx = null;
+  let at = { x: 0, y: 0 };  // the rectangle's top left in the shared picture's pixels
+  let fed = null, events = [], controls = [];
+
+  const say = (words, problem = false) => { message.textContent = words; message.className = problem ? 'problem' : ''; };
+  const setButtons = (recording) => {
+    share.disabled = stream !== null;
+    rec.disabled = stream === null || recording;
+    pause.disabled = stream === null || !recording;
+    stop.disabled = stream === null;
+  };
+  onBars((name, value) => { if (stream) controls.push({ name, value }); });
+
+  // The rectangle stays wholly on the picture.
+  const clampAt = () => {
+    const w = p.width * p.zoom, h = p.height * p.zoom;
+    at.x = Math.round(Math.max(0, Math.min(at.x, video.videoWidth - w)));
+    at.y = Math.round(Math.max(0, Math.min(at.y, video.videoHeight - h)));
+  };
+  const scale = () => stageView.clientWidth / Math.max(video.videoWidth, 1);
+  const placeCrop = () => {
+    const s = scale();
+    Object.assign(crop.style, {
+      left: `${at.x * s}px`, top: `${at.y * s}px`,
+      width: `${p.width * p.zoom * s}px`, height: `${p.height * p.zoom * s}px`,
+    });
+    crop.setAttribute('aria-valuetext', `left ${at.x}, top ${at.y}`);
+  };
+  const moveTo = (x, y) => { at = { x, y }; clampAt(); placeCrop(); };
+  window.brisklet.moveCrop = moveTo;
+
+  let drag = null;
+  crop.addEventListener('pointerdown', (e) => {
+    drag = { x: e.clientX, y: e.clientY, from: { ...at } };
+    crop.setPointerCapture(e.pointerId);
+  });
+  crop.addEventListener('pointermove', (e) => {
+    if (!drag) return;
+    const s = scale();
+    moveTo(drag.from.x + (e.clientX - drag.x) / s, drag.from.y + (e.clientY - drag.y) / s);
+  });
+  crop.addEventListener('pointerup', () => { drag = null; });
+  crop.addEventListener('keydown', (e) => {
+    const step = e.shiftKey ? 10 : 1;
+    const d = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] }[e.key];
+    if (!d) return;
+    e.preventDefault();
+    moveTo(at.x + d[0], at.y + d[1]);
+  });
+
+  const applyControls = () => {
+    for (const c of controls.splice(0)) {
+      if (c.name === 'record') engine.record();
+      if (c.name === 'pause') engine.pause();
+      if (c.name === 'bright') engine.bright(c.value);
+      if (c.name === 'contr') engine.contr(c.value);
+      if (c.name === 'cth') engine.cth(c.value);
+      events.push(c.value === undefined ? `${tick} ${c.name}` : `${tick} ${c.name} ${c.value}`);
+    }
+  };
+
+  const runTick = () => {
+    applyControls();
+    if (video.videoWidth > 0) {
+      const w = p.width * p.zoom, h = p.height * p.zoom;
+      clampAt();
+      grabCtx.drawImage(video, at.x, at.y, w, h, 0, 0, w, h);
+      engine.putRgba(grabCtx.getImageData(0, 0, w, h).data);
+      if (fed) fed.push(engine.grab(p).slice());
+      const result = engine.tick();
+      tick++;
+      preview.putImageData(previewImage(engine, p), 0, 0);
+      status.textContent = engine.status();
+      if (result !== 0) { end(result === 2 ? 'Movie is full' : 'Cannot write file'); return; }
+      // The shared picture, shown small, once every other tick.
+      if (tick % 2 === 0) viewCtx.drawImage(video, 0, 0, stageView.width, stageView.height);
+    }
+  };
+  // Tick k runs at startedAt + k x 63 ms; a late tick makes the next one sooner.
+  const schedule = () => {
+    const due = startedAt + (tick + 1) * TICK_MS;
+    timer = setTimeout(() => { runTick(); if (stream) schedule(); }, Math.max(0, due - performance.now()));
+  };
+
+  const end = (reason) => {
+    clearTimeout(timer);
+    if (!stream) return;
+    for (const track of stream.getTracks()) track.stop();
+    stream = null;
+    lockProperties(false);
+    setButtons(false);
+    try {
+      const bytes = engine.end();
+      const name = `screen-${new Date().toISOString().slice(0, 19).replace(/[:T]/g, '-')}.mvi`;
+      offerDownload(link, bytes, name);
+      status.textContent = engine.status();
+      say(reason ? `${reason}: the movie keeps every whole record.` : 'The movie is ready.', Boolean(reason));
+      window.brisklet.recording = { movie: bytes, status: engine.status(), reason,
+        ...(testMode ? { fed: concat(fed), events: events.join('\n'), settings: p } : {}) };
+    } catch (err) {
+      say(err.message, true);
+      window.brisklet.recording = { failed: err.message };
+    }
+  };
+
+  share.addEventListener('click', async () => {
+    if (!navigator.mediaDevices?.getDisplayMedia) {
+      say('This browser cannot share a screen with a page (it has no getDisplayMedia).', true);
+      return;
+    }
+    try {
+      stream = await navigator.mediaDevices.getDisplayMedia({ video: { frameRate: 30 }, audio: false });
+    } catch (err) {
+      stream = null;
+      say(err.name === 'NotAllowedError' ? 'The screen was not shared: the browser or you refused it. No movie was made.'
+        : `The screen cannot be shared: ${err.message}`, true);
+      window.brisklet.recording = { failed: err.name };
+      return;
+    }
+    p = movieProperties();
+    video.srcObject = stream;
+    await video.play();
+    if (video.videoWidth < p.width * p.zoom || video.videoHeight < p.height * p.zoom) {
+      for (const track of stream.getTracks()) track.stop();
+      stream = null;
+      say(`The shared picture (${video.videoWidth} by ${video.videoHeight}) is smaller than the movie's ` +
+        `${p.width * p.zoom} by ${p.height * p.zoom} pixels.`, true);
+      return;
+    }
+    stream.getVideoTracks()[0].addEventListener('ended', () => end('The sharing ended'));
+    const canvas = $('rec-preview');
+    canvas.width = p.width; canvas.height = p.height;
+    const grab = new OffscreenCanvas(p.width * p.zoom, p.height * p.zoom);
+    grabCtx = grab.getContext('2d', { willReadFrequently: true, alpha: false });
+    grabCtx.imageSmoothingEnabled = false;
+    stage.hidden = false;
+    stageView.width = Math.min(video.videoWidth, 960);
+    stageView.height = Math.round(stageView.width * video.videoHeight / video.videoWidth);
+    viewCtx = stageView.getContext('2d');
+    viewCtx.drawImage(video, 0, 0, stageView.width, stageView.height);
+    moveTo((video.videoWidth - p.width * p.zoom) / 2, (video.videoHeight - p.height * p.zoom) / 2);
+    try {
+      engine.begin({ ...p, paused: true });
+    } catch (err) {
+      end();
+      say(err.message, true);
+      return;
+    }
+    lockProperties(true);
+    link.hidden = true;
+    fed = testMode ? [] : null;
+    events = [];
+    controls = [];
+    tick = 0;
+    say('Drag the rectangle over the picture and press Record.');
+    setButtons(false);
+    crop.focus();
+    startedAt = performance.now();
+    schedule();
+    window.brisklet.recording = { running: true, settings: p };
+  });
+  rec.addEventListener('click', () => { controls.push({ name: 'record' }); setButtons(true); say('Recording.'); });
+  pause.addEventListener('click', () => { controls.push({ name: 'pause' }); setButtons(false); say('Paused.'); });
+  stop.addEventListener('click', () => end());
+  window.brisklet.recordTicks = () => tick;
+  setButtons(false);
+}
+
+function concat(parts) {
+  if (!parts) return null;
+  const out = new Uint8Array(parts.reduce((n, a) => n + a.length, 0));
+  let at = 0;
+  for (const a of parts) { out.set(a, at); at += a.length; }
+  return out;
+}
