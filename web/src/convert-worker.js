@@ -41,17 +41,19 @@ function expectedTicks(startUs, durationUs, lengthUs) {
 
 async function openVideo(file) {
   const input = new Input({ source: new BlobSource(file, { maxCacheSize: CACHE_BYTES }), formats: ALL_FORMATS });
+  const notVideo = `${file.name} is not a video file this page can read (it reads MP4, MOV, WebM, Matroska and MPEG-TS)`;
+  try {
+    await input.getFormat();
+  } catch {
+    throw new Refusal(notVideo);
+  }
   let track;
   try {
     track = await input.getPrimaryVideoTrack();
   } catch (err) {
-    throw new Refusal(`${file.name} is not a video this page can read (${err.message || err})`);
+    throw new Refusal(`${file.name} cannot be read: ${err.message || err}`);
   }
-  if (!track) {
-    const known = await input.getFormat().then(() => true, () => false);
-    throw new Refusal(known ? `${file.name} holds no video stream`
-      : `${file.name} is not a video file this page can read (MP4, MOV, WebM, Matroska, MPEG-TS and others)`);
-  }
+  if (!track) throw new Refusal(`${file.name} holds no video stream`);
   const codec = await track.getCodec();
   const config = await track.getDecoderConfig();
   if (!codec || !config) {

@@ -148,6 +148,7 @@ export function setUpRecord(engine) {
       return;
     }
     stream.getVideoTracks()[0].addEventListener('ended', () => end('The sharing ended'));
+    if (testMode) window.brisklet.recordStream = stream;
     const canvas = $('rec-preview');
     canvas.width = p.width; canvas.height = p.height;
     const grab = new OffscreenCanvas(p.width * p.zoom, p.height * p.zoom);
