@@ -31,3 +31,8 @@ cp whole.webm damaged.webm
 size=$(stat -c %s whole.webm)
 perl -e 'srand(5); print map { chr(int(rand(256))) } 1 .. 6000' |
   dd of=damaged.webm bs=1 seek=$((size / 2)) conv=notrunc status=none
+# Stored a quarter turn counterclockwise, with the display matrix that turns it upright again.
+encode 192 160 50 25 upright.mp4 "${h264[@]}"
+ffmpeg -hide_banner -loglevel error -y -i upright.mp4 -vf transpose=2 "${h264[@]}" stored.mp4
+ffmpeg -hide_banner -loglevel error -y -i stored.mp4 -c copy -metadata:s:v:0 rotate=90 turned.mp4
+rm upright.mp4 stored.mp4
