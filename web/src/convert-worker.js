@@ -71,27 +71,46 @@ async function openVideo(file) {
   return { input, track, config, codec };
 }
 
-// A VideoFrame scaled into the grab as brisklet-convert fits it.
+// A VideoFrame scaled into the grab as brisklet-convert fits it: its planes
+// averaged by the module where the frame has 8-bit planes, else drawn by the
+// browser (whose scaling differs a little).
 class Fitter {
   constructor(engine, params, fit, quarterTurns) {
     Object.assign(this, { engine, params, fit, quarterTurns, key: '' });
   }
-  place(frame) {
-    const w = frame.displayWidth, h = frame.displayHeight;
-    const key = `${w}x${h}`;
-    if (key !== this.key) {
-      this.key = key;
-      this.plan = this.engine.planFit({ width: w, height: h, quarterTurns: this.quarterTurns }, this.params, this.fit);
-      this.canvas = new OffscreenCanvas(Math.max(this.plan.scaledWidth, 1), Math.max(this.plan.scaledHeight, 1));
-      this.ctx = this.canvas.getContext('2d', { willReadFrequently: true, alpha: false });
+  planFor(frame) {
+    const planes = ['I420', 'I420A', 'I422', 'I444', 'NV12'].includes(frame.format);
+    const w = planes ? frame.visibleRect.width : frame.displayWidth;
+    const h = planes ? frame.visibleRect.height : frame.displayHeight;
+    const key = `${planes} ${w}x${h} ${frame.displayWidth}x${frame.displayHeight}`;
+    if (key === this.key) return;
+    this.key = key;
+    // Planes keep the decoded pixels, whose shape the display size gives.
+    const shape = { width: w, height: h, quarterTurns: this.quarterTurns, aspectNum: 1, aspectDen: 1 };
+    if (planes) {
+      const g = gcd(frame.displayWidth * h, frame.displayHeight * w);
+      shape.aspectNum = frame.displayWidth * h / g;
+      shape.aspectDen = frame.displayHeight * w / g;
     }
+    this.plan = this.engine.planFit(shape, this.params, this.fit);
+    this.canvas = null;
+  }
+  async place(frame) {
+    this.planFor(frame);
+    if (await this.engine.placeFrame(frame, this.quarterTurns, this.params)) return;
     const { source: s, scaledWidth: sw, scaledHeight: sh } = this.plan;
-    this.ctx.imageSmoothingEnabled = true;
-    this.ctx.imageSmoothingQuality = 'high';
+    if (!this.canvas) {
+      this.canvas = new OffscreenCanvas(Math.max(sw, 1), Math.max(sh, 1));
+      this.ctx = this.canvas.getContext('2d', { willReadFrequently: true, alpha: false });
+      this.ctx.imageSmoothingEnabled = true;
+      this.ctx.imageSmoothingQuality = 'high';
+    }
     this.ctx.drawImage(frame, s.left, s.top, s.width, s.height, 0, 0, sw, sh);
     this.engine.placeRgba(this.ctx.getImageData(0, 0, sw, sh).data, this.quarterTurns, this.params);
   }
 }
+
+function gcd(a, b) { return b ? gcd(b, a % b) : Math.max(a, 1); }
 
 async function convert(msg, job) {
   const { file, settings, testMode, testPacketDelayMs } = msg;
@@ -144,12 +163,12 @@ async function convert(msg, job) {
   const finish = (reason) => { if (!finished) finished = reason; };
 
   // One tick on the grab that the shown frame makes.
-  const runTick = (again) => {
+  const runTick = async (again) => {
     if (!again) {
       if (job.stopped) { events.push(`${tick} stop`); finish('stopped'); return; }
       applyControls();
       // The grab is left as it is between ticks: a frame shown again is not placed again.
-      if (placed !== shown.frame) fitter.place(shown.frame);
+      if (placed !== shown.frame) await fitter.place(shown.frame);
       placed = shown.frame;
     }
     if (fed) { fed.push(engine.grab(p).slice()); picked.push(shown.us); }
@@ -162,28 +181,38 @@ async function convert(msg, job) {
 
   // Ticks up to the time of the frame that comes next (nextUs), or to the
   // end of the last frame.
-  const ticksBefore = (nextUs) => {
-    while (!finished && inMovie(tick) && !atOrBefore(nextUs, tickTime(tick))) runTick(false);
+  const ticksBefore = async (nextUs) => {
+    while (!finished && inMovie(tick) && !atOrBefore(nextUs, tickTime(tick))) await runTick(false);
     if (!finished && !inMovie(tick)) finish('end');
   };
 
-  const onFrame = (frame) => {
+  const takeFrame = async (frame) => {
     if (finished) { frame.close(); return; }
     const us = frameUs(frame);
     if (shown) {
-      ticksBefore(us);
+      await ticksBefore(us);
       interval = us - shown.us;
       shown.frame.close();
     }
     shown = { frame, us, duration: frame.duration || 0 };
   };
 
+  // The decoder's frames wait here, in order, until the ticks take them;
+  // whatever the decoder does next (a frame out, a packet taken, an error)
+  // wakes the loop that feeds it.
+  const frames = [];
+  let wake = null;
+  const wakeUp = () => { const w = wake; wake = null; w?.(); };
+  const nextEvent = () => new Promise((ok) => { wake = ok; });
+  const drain = async () => { while (frames.length) await takeFrame(frames.shift()); };
+
   engine.begin({ ...p, paused: false });
   const makeDecoder = () => {
     const d = new VideoDecoder({
-      output: onFrame,
-      error: (err) => { lastError = err.message || String(err); },
+      output: (frame) => { frames.push(frame); wakeUp(); },
+      error: (err) => { lastError = err.message || String(err); wakeUp(); },
     });
+    d.ondequeue = wakeUp;
     d.configure(video.config);
     return d;
   };
@@ -219,12 +248,21 @@ async function convert(msg, job) {
       decodeFailures++;
       continue;
     }
-    while (decoder.decodeQueueSize > DECODE_QUEUE && decoder.state !== 'closed') {
-      await new Promise((resolve) => decoder.addEventListener('dequeue', resolve, { once: true }));
+    await drain();
+    while (decoder.decodeQueueSize > DECODE_QUEUE && decoder.state === 'configured' && !finished) {
+      await nextEvent();
+      await drain();
     }
   }
   if (decoder.state === 'configured' && !finished && !job.stopped) {
-    await decoder.flush().catch((err) => { lastError = err.message || String(err); decodeFailures++; });
+    let flushed = false;
+    const flushing = decoder.flush().then(() => { flushed = true; },
+      (err) => { lastError = err.message || String(err); decodeFailures++; flushed = true; }).then(wakeUp);
+    while (!flushed && !finished) {
+      await Promise.race([nextEvent(), flushing]);
+      await drain();
+    }
+    await drain();
   } else if (decoder.state === 'closed' && !finished) {
     decodeFailures++;
   }
@@ -232,10 +270,11 @@ async function convert(msg, job) {
   if (!finished && shown) {
     // The last frame is shown for its duration, else the gap before it, else a tick.
     const duration = shown.duration > 0 ? shown.duration : interval > 0 ? interval : TICK_US;
-    ticksBefore(shown.us + duration);
+    await ticksBefore(shown.us + duration);
     finish('end');
   }
   if (decoder.state !== 'closed') decoder.close();
+  for (const frame of frames.splice(0)) frame.close();
 
   let problem = '';
   if (tick === 0 && finished !== 'stopped') {
@@ -247,7 +286,7 @@ async function convert(msg, job) {
   }
   // A video's movie ends on a whole record: its last picture once more.
   if (finished !== 'stopped' && finished !== 'write' && finished !== 'full' && engine.pendingBytes() > 0) {
-    runTick(true);
+    await runTick(true);
   }
   if (shown) shown.frame.close();
   if (decodeFailures > 0) {

@@ -53,7 +53,7 @@ export async function loadEngine() {
     },
     // The fit of a picture into the grab: { source, scaledWidth, scaledHeight }.
     planFit(shape, p, fit) {
-      m._bw_plan_fit(shape.width, shape.height, 1, 1, shape.quarterTurns,
+      m._bw_plan_fit(shape.width, shape.height, shape.aspectNum ?? 1, shape.aspectDen ?? 1, shape.quarterTurns,
         p.width * p.zoom, p.height * p.zoom, fit);
       const v = (i) => m._bw_plan(i);
       return {
@@ -65,6 +65,28 @@ export async function loadEngine() {
     // The grab from the scaled picture (RGBA) of the last plan.
     placeRgba(rgba, quarterTurns, p) {
       withBytes(rgba, (ptr) => m._bw_place_rgba(ptr, quarterTurns, p.width * p.zoom, p.height * p.zoom));
+    },
+    // The grab from a VideoFrame of 8-bit planes (I420, I422, I444, NV12),
+    // scaled by the last plan; false for a frame of another format.
+    placeFrame(frame, quarterTurns, p) {
+      const shifts = { I420: [1, 1], I420A: [1, 1], I422: [1, 0], I444: [0, 0], NV12: [1, 1] }[frame.format];
+      if (!shifts) return false;
+      const size = frame.allocationSize();
+      if (!engine.frameBuffer || engine.frameBufferSize < size) {
+        if (engine.frameBuffer) m._free(engine.frameBuffer);
+        engine.frameBuffer = m._malloc(size);
+        engine.frameBufferSize = size;
+      }
+      const at = engine.frameBuffer;
+      return frame.copyTo(m.HEAPU8.subarray(at, at + size)).then((layout) => {
+        const [yl, ul, vl] = layout;
+        const nv12 = frame.format === 'NV12';
+        const matrix = { bt709: 1, 'bt2020-ncl': 2 }[frame.colorSpace?.matrix] ?? 0;
+        m._bw_place_yuv(at + yl.offset, yl.stride, at + ul.offset, at + (nv12 ? ul.offset + 1 : vl.offset),
+          ul.stride, nv12 ? 2 : 1, frame.visibleRect.width, frame.visibleRect.height, shifts[0], shifts[1],
+          matrix, frame.colorSpace?.fullRange ? 1 : 0, quarterTurns, p.width * p.zoom, p.height * p.zoom);
+        return true;
+      });
     },
     tick: () => m._bw_tick(),  // 0 ok, 1 cannot write, 2 movie full
     record: () => m._bw_record(),

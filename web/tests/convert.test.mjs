@@ -130,3 +130,24 @@ describe('the page shows the frame that brisklet-convert shows at every tick', (
     });
   }
 });
+
+test('the page scales a picture as FFmpeg\'s area scaler does, within a few levels', async () => {
+  const p = { width: 96, height: 80, zoom: 2, dither: 'none', fit: 'pad' };
+  const r = await convertCase('scaled', 'busy.mp4', p);
+  // The 640 by 360 picture fills 192 by 108 of the 192 by 160 grab, 26 rows down.
+  const frame = 192 * 160 * 3;
+  const reference = run('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-i', join(videos, 'busy.mp4'),
+    '-vf', 'scale=192:108:flags=area,pad=192:160:0:26:black', '-pix_fmt', 'bgr24', '-f', 'rawvideo', '-'],
+  { encoding: 'buffer' }).out;
+  let sum = 0, count = 0, worst = 0;
+  r.picked.forEach((us, k) => {
+    const n = Math.round(us * 25 / 1e6);
+    const got = r.fed.subarray(k * frame, (k + 1) * frame), want = reference.subarray(n * frame, (n + 1) * frame);
+    for (let i = 0; i < frame; i++) {
+      const d = Math.abs(got[i] - want[i]);
+      sum += d; count++; worst = Math.max(worst, d);
+    }
+  });
+  const mean = sum / count;
+  assert.ok(mean < 2, `mean difference ${mean}, largest ${worst}`);
+});

@@ -36,3 +36,6 @@ encode 192 160 50 25 upright.mp4 "${h264[@]}"
 ffmpeg -hide_banner -loglevel error -y -i upright.mp4 -vf transpose=2 "${h264[@]}" stored.mp4
 ffmpeg -hide_banner -loglevel error -y -i stored.mp4 -c copy -metadata:s:v:0 rotate=90 turned.mp4
 rm upright.mp4 stored.mp4
+# A busy picture to be scaled down, for how close the page's scaling comes to FFmpeg's.
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=1 \
+  "${h264[@]}" busy.mp4
