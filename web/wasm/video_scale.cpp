@@ -19,71 +19,88 @@ extern "C" int bw_plan(int which);
 namespace brisklet {
 namespace {
 
-// The source samples that one scaled sample averages, and their weights.
-struct Taps {
-  std::vector<int> First;      // per scaled sample
-  std::vector<int> Count;      // per scaled sample
-  std::vector<float> Weights;  // Count of them per scaled sample, back to back
+// Where scaled sample i of count begins and ends in the source: it covers
+// [from + i * step, from + (i + 1) * step), step = length / count, and a
+// sample covering less than one source sample takes the one under its
+// centre. Clamped to the source's limit samples.
+struct Span {
+  double Begin, End;
 };
-
-// Scaled sample i of count covers [from + i * step, from + (i + 1) * step)
-// of the source, step = length / count; a sample covering less than one
-// source sample takes the one under its centre.
-Taps AreaTaps(double from, double length, int count, int limit) {
-  Taps t;
+std::vector<Span> AreaSpans(double from, double length, int count, int limit) {
+  std::vector<Span> spans(static_cast<size_t>(count));
   const double step = length / count;
   for (int i = 0; i < count; ++i) {
     double a = from + i * step, b = a + step;
-    if (step < 1) {
-      const double centre = (a + b) / 2;
-      a = std::floor(centre), b = a + 1;
-    }
-    const int first = std::clamp(static_cast<int>(std::floor(a)), 0, limit - 1);
-    const int last = std::clamp(static_cast<int>(std::ceil(b)) - 1, first, limit - 1);
-    t.First.push_back(first);
-    t.Count.push_back(last - first + 1);
-    double sum = 0;
-    const size_t start = t.Weights.size();
-    for (int k = first; k <= last; ++k) {
-      const double w = std::max(0.0, std::min<double>(b, k + 1) - std::max<double>(a, k));
-      t.Weights.push_back(static_cast<float>(w));
-      sum += w;
-    }
-    for (size_t k = start; k < t.Weights.size(); ++k)
-      t.Weights[k] = sum > 0 ? static_cast<float>(t.Weights[k] / sum) : 1.0f / t.Count.back();
+    if (step < 1) a = std::floor((a + b) / 2), b = a + 1;
+    a = std::clamp(a, 0.0, limit - 1.0);
+    b = std::clamp(b, a + 1e-9, static_cast<double>(limit));
+    spans[static_cast<size_t>(i)] = {a, b};
   }
-  return t;
+  return spans;
 }
 
-// One plane (step bytes between samples, for interleaved chroma) scaled to
-// width by height over the source rectangle, as floats.
+// The integral of samples from 0 to x (0 <= x <= n), from their running
+// sums (sums[k] holds samples 0..k-1): whole samples, then the part of the
+// one that x falls in.
+template <typename Sum, typename Sample>
+double IntegralTo(const Sum* sums, const Sample& sample, int n, double x) {
+  const int whole = std::min(static_cast<int>(x), n);
+  const double part = x - whole;
+  return static_cast<double>(sums[whole]) + (part > 0 ? part * sample(whole) : 0.0);
+}
+
+// One plane (step bytes between samples, for interleaved chroma) averaged
+// over the areas of outWidth by outHeight scaled samples of the source
+// rectangle. Running sums make each average two look-ups, so the cost is
+// one addition a source sample whatever the scale.
 void ScalePlane(const uint8_t* plane, int stride, int step, int planeWidth, int planeHeight,
                 double left, double top, double width, double height, int outWidth, int outHeight,
                 std::vector<float>& out) {
-  const Taps across = AreaTaps(left, width, outWidth, planeWidth);
-  const Taps down = AreaTaps(top, height, outHeight, planeHeight);
-  const int rowFirst = down.First.front();
-  const int rowLast = down.First.back() + down.Count.back() - 1;
-  std::vector<float> rows(static_cast<size_t>(rowLast - rowFirst + 1) * outWidth);
-  for (int r = rowFirst; r <= rowLast; ++r) {
-    const uint8_t* line = plane + static_cast<size_t>(r) * stride;
-    float* to = rows.data() + static_cast<size_t>(r - rowFirst) * outWidth;
-    const float* w = across.Weights.data();
+  const std::vector<Span> across = AreaSpans(left, width, outWidth, planeWidth);
+  const std::vector<Span> down = AreaSpans(top, height, outHeight, planeHeight);
+  const int rowFirst = static_cast<int>(down.front().Begin);
+  const int rowEnd = std::min(static_cast<int>(std::ceil(down.back().End)), planeHeight);
+  const int columnEnd = std::min(static_cast<int>(std::ceil(across.back().End)), planeWidth);
+  // Each row's samples averaged across, then running sums of those down the rows.
+  const int rows = rowEnd - rowFirst;
+  static std::vector<uint32_t> sums;
+  static std::vector<double> downSums;
+  static std::vector<float> across_;
+  sums.resize(static_cast<size_t>(columnEnd) + 1);
+  across_.resize(static_cast<size_t>(rows) * outWidth);
+  downSums.assign(static_cast<size_t>(rows + 1) * outWidth, 0.0);
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* line = plane + static_cast<size_t>(r + rowFirst) * stride;
+    uint32_t sum = 0;
+    sums[0] = 0;
+    for (int x = 0; x < columnEnd; ++x) sums[static_cast<size_t>(x) + 1] = sum += line[x * step];
+    const auto sample = [line, step](int k) { return static_cast<double>(line[k * step]); };
+    float* to = across_.data() + static_cast<size_t>(r) * outWidth;
+    const double* above = downSums.data() + static_cast<size_t>(r) * outWidth;
+    double* below = downSums.data() + static_cast<size_t>(r + 1) * outWidth;
     for (int x = 0; x < outWidth; ++x) {
-      float sum = 0;
-      const uint8_t* p = line + across.First[x] * step;
-      for (int k = 0; k < across.Count[x]; ++k, p += step) sum += *w++ * *p;
-      to[x] = sum;
+      const Span& s = across[static_cast<size_t>(x)];
+      to[x] = static_cast<float>((IntegralTo(sums.data(), sample, columnEnd, s.End) -
+                                  IntegralTo(sums.data(), sample, columnEnd, s.Begin)) /
+                                 (s.End - s.Begin));
+      below[x] = above[x] + to[x];
     }
   }
-  out.assign(static_cast<size_t>(outWidth) * outHeight, 0.0f);
-  const float* w = down.Weights.data();
+  out.resize(static_cast<size_t>(outWidth) * outHeight);
   for (int y = 0; y < outHeight; ++y) {
-    float* to = out.data() + static_cast<size_t>(y) * outWidth;
-    for (int k = 0; k < down.Count[y]; ++k, ++w) {
-      const float* from =
-          rows.data() + static_cast<size_t>(down.First[y] + k - rowFirst) * outWidth;
-      for (int x = 0; x < outWidth; ++x) to[x] += *w * from[x];
+    const Span& s = down[static_cast<size_t>(y)];
+    const double a = s.Begin - rowFirst, b = s.End - rowFirst;
+    for (int x = 0; x < outWidth; ++x) {
+      const double* column = downSums.data() + x;
+      // The running sums of this column, outWidth apart.
+      const auto at = [&](double rowsIn) {
+        const int whole = std::min(static_cast<int>(rowsIn), rows);
+        const double part = rowsIn - whole;
+        double v = column[static_cast<size_t>(whole) * outWidth];
+        if (part > 0) v += part * across_[static_cast<size_t>(whole) * outWidth + x];
+        return v;
+      };
+      out[static_cast<size_t>(y) * outWidth + x] = static_cast<float>((at(b) - at(a)) / (b - a));
     }
   }
 }
