@@ -1,8 +1,7 @@
 // The panel that records a shared screen, window or tab: a rectangle of the
 // movie's size x zoom over the shared picture is what the encoder takes every
-// 63 ms, on a timer that holds to its start rather than drifting with each
-// tick's lateness. Share makes the movie and shows the preview; Record,
-// Pause and Stop work as in the main window.
+// 63 ms, on the clock of tick-worker.js. Share makes the movie and shows the
+// preview; Record, Pause and Stop work as in the main window.
 import {
   lockProperties, movieProperties, offerDownload, onBars, testMode,
 } from './app.js';
@@ -18,7 +17,7 @@ export function setUpRecord(engine) {
   const video = document.createElement('video');
   video.muted = true;
   video.playsInline = true;
-  let stream = null, p = null, timer = 0, tick = 0, startedAt = 0, grabCtx = null, viewCtx = null;
+  let stream = null, p = null, clock = null, tick = 0, grabCtx = null, viewCtx = null;
   let at = { x: 0, y: 0 };  // the rectangle's top left in the shared picture's pixels
   let fed = null, events = [], controls = [];
 
@@ -96,14 +95,18 @@ export function setUpRecord(engine) {
       if (tick % 2 === 0) viewCtx.drawImage(video, 0, 0, stageView.width, stageView.height);
     }
   };
-  // Tick k runs at startedAt + k x 63 ms; a late tick makes the next one sooner.
-  const schedule = () => {
-    const due = startedAt + (tick + 1) * TICK_MS;
-    timer = setTimeout(() => { runTick(); if (stream) schedule(); }, Math.max(0, due - performance.now()));
+  const startClock = () => {
+    clock = new Worker('tick-worker.js');
+    clock.onmessage = () => { if (stream) runTick(); };
+    clock.postMessage({ type: 'start', ms: TICK_MS });
+  };
+  const stopClock = () => {
+    clock?.terminate();
+    clock = null;
   };
 
   const end = (reason) => {
-    clearTimeout(timer);
+    stopClock();
     if (!stream) return;
     for (const track of stream.getTracks()) track.stop();
     stream = null;
@@ -176,8 +179,7 @@ export function setUpRecord(engine) {
     say('Drag the rectangle over the picture and press Record.');
     setButtons(false);
     crop.focus();
-    startedAt = performance.now();
-    schedule();
+    startClock();
     window.brisklet.recording = { running: true, settings: p };
   });
   rec.addEventListener('click', () => { controls.push({ name: 'record' }); setButtons(true); say('Recording.'); });
