@@ -282,7 +282,9 @@ async function convert(msg, job) {
     if (!shown) {
       throw new Refusal(lastError ? `${file.name}: cannot decode any picture: ${lastError}` : `${file.name} holds no picture`);
     }
-    throw new Refusal(`${file.name}: the start, ${(startUs / 1e6).toFixed(3)} s, lies past the end of the video`);
+    const end = shown.us + (shown.duration > 0 ? shown.duration : interval > 0 ? interval : TICK_US);
+    throw new Refusal(`${file.name}: the start, ${(startUs / 1e6).toFixed(3)} s, lies past the end of the video ` +
+      `(${(Math.floor(end / 1000) / 1000).toFixed(3)} s)`);
   }
   // A video's movie ends on a whole record: its last picture once more.
   if (finished !== 'stopped' && finished !== 'write' && finished !== 'full' && engine.pendingBytes() > 0) {

@@ -22,11 +22,12 @@ after(async () => {
 const refusals = [
   { file: 'text.mp4', message: /^text\.mp4 is not a video file this page can read/ },
   { file: 'hevc.mp4', message: /^hevc\.mp4: this browser cannot decode its video, which is HEVC \(hvc1\./ },
+  { file: 'n25.mp4', start: '30', message: /^n25\.mp4: the start, 30\.000 s, lies past the end of the video \(4\.000 s\)$/ },
 ];
 for (const r of refusals) {
-  test(`${r.file} is refused with a message and no movie`, async () => {
+  test(`${r.file}${r.start ? ` from ${r.start} s` : ''} is refused with a message and no movie`, async () => {
     const tab = await openPage(chromium.browser, server.url);
-    const result = await convertInPage(tab, join(videos, r.file));
+    const result = await convertInPage(tab, join(videos, r.file), { start: r.start });
     assert.match(result.failed ?? '', r.message);
     assert.match(result.message, r.message);
     assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), true);

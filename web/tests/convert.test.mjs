@@ -105,6 +105,7 @@ describe('the page shows the frame that brisklet-convert shows at every tick', (
     { video: 'n23976.mp4', what: 'H.264 in MP4 at 24000/1001 fps' },
     { video: 'n30.mp4', what: 'H.264 at 30 fps from 1.3 s for 2.5 s', start: '1.3', duration: '2.5' },
     { video: 'n30.webm', what: 'VP9 from 0:02.25', start: '0:02.25' },
+    { video: 'n25.ts', what: 'H.264 in MPEG-TS, whose first frame stands at 1.4 s' },
     { video: 'turned.mp4', what: 'H.264 stored turned, set upright by its display matrix' },
   ];
   for (const c of cases) {

@@ -22,6 +22,8 @@ encode 192 160 100 25 n25.mp4 "${h264[@]}"
 encode 192 160 120 30 n30.webm "${vp9[@]}"
 encode 192 160 100 24000/1001 n23976.mp4 "${h264[@]}"
 encode 192 160 100 30 n30.mp4 "${h264[@]}" -g 15
+# MPEG-TS puts the first frame at 1.4 s, not at 0.
+encode 192 160 100 25 n25.ts "${h264[@]}"
 # A codec that the browser does not decode.
 encode 192 160 10 25 hevc.mp4 -c:v libx265 -preset ultrafast -x265-params log-level=error -pix_fmt yuv420p -tag:v hvc1
 echo "not a video" > text.mp4
