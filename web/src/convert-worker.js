@@ -4,7 +4,7 @@
 // shows the last frame started by then (the first frame for ticks before
 // it), as brisklet-convert does; the movie ends once the last frame has been
 // shown for its duration, or once the ticks reach start + duration.
-import { ALL_FORMATS, BlobSource, EncodedPacketSink, Input } from './vendor/mediabunny.mjs';
+import { ALL_FORMATS, BlobSource, EncodedPacketSink, Input } from './vendor/mediabunny.js';
 import { loadEngine, previewImage, TICK_MS } from './engine.js';
 
 const TICK_US = TICK_MS * 1000;

@@ -1,7 +1,7 @@
 // The encoder and the movie reader, compiled to WebAssembly, as the page and
 // its worker call them. Every pixel rule lives in the module; this file only
 // moves bytes in and out of it.
-import Brisklet from './brisklet.mjs';
+import Brisklet from './brisklet.js';
 
 export const TICK_MS = 63;
 

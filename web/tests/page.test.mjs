@@ -1,9 +1,11 @@
 // The page as a whole: it asks no server but its own, every control has a
 // name for a screen reader, and once loaded it starts again offline.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { build, convertInPage, openPage, run, servePage, startBrowser } from './harness.mjs';
+import { build, convertInPage, openPage, page, run, servePage, startBrowser } from './harness.mjs';
 
 const videos = join(build, 'web-test-videos');
 let server, chromium;
@@ -68,4 +70,29 @@ test('once loaded, the page starts again without its server', async () => {
   await tab.waitForFunction(() => window.brisklet?.ready, { timeout: 20000 });
   assert.equal(await tab.$eval('#unsupported', (e) => e.hidden), true);
   await tab.close();
+});
+
+test('the page starts from python3 -m http.server, as the README serves it', async () => {
+  const port = await new Promise((ok) => {
+    const probe = createServer().listen(0, '127.0.0.1', () => { const { port } = probe.address(); probe.close(() => ok(port)); });
+  });
+  const python = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '-d', page, String(port)], { stdio: 'ignore' });
+  try {
+    const tab = await chromium.browser.newPage();
+    for (let tries = 0; ; tries++) {
+      try {
+        await tab.goto(`http://127.0.0.1:${port}/?test`);
+        break;
+      } catch (err) {
+        if (tries > 50) throw err;
+        await new Promise((ok) => setTimeout(ok, 100));
+      }
+    }
+    await tab.waitForFunction(() => window.brisklet?.ready, { timeout: 20000 });
+    await convertInPage(tab, join(videos, 'n25.mp4'), { duration: '0.5' });
+    assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), false);
+    await tab.close();
+  } finally {
+    python.kill();
+  }
 });
