@@ -25,26 +25,25 @@ function chromiumMemory(rootPid) {
 const server = await servePage();
 const chromium = await startBrowser();
 try {
-  // brisklet-convert, three times; the fastest counts.
-  let cli = Infinity;
-  for (let i = 0; i < 3; i++) {
+  // brisklet-convert and the page in turns, five times each, so that both
+  // meet the same load of a shared machine; the fastest of each counts. The
+  // page's time is its own clock from the first packet to the movie, each
+  // run in a fresh tab.
+  let cli = Infinity, web = Infinity, leftOut = 0;
+  for (let i = 0; i < 5; i++) {
     const t0 = performance.now();
     const r = run(convertTool, [...settings, '-y', '--quiet', clip, join(dir, 'cli.mvi')]);
     if (r.status !== 0) throw new Error(r.err);
     cli = Math.min(cli, (performance.now() - t0) / 1000);
-  }
-  // The page, three times, each in a fresh tab; the page's own clock from
-  // the first packet to the movie.
-  let web = Infinity;
-  for (let i = 0; i < 3; i++) {
     const tab = await openPage(chromium.browser, server.url, '?');
-    const r = await convertInPage(tab, clip, { width: 96, height: 80, zoom: 2 });
-    if (r.failed) throw new Error(r.failed);
-    web = Math.min(web, r.elapsed);
+    const w = await convertInPage(tab, clip, { width: 96, height: 80, zoom: 2 });
+    if (w.failed) throw new Error(w.failed);
+    web = Math.min(web, w.elapsed);
+    leftOut = w.leftOut;
     await tab.close();
   }
   console.log(`20 s of 720p H.264: brisklet-convert ${cli.toFixed(2)} s, the page ${web.toFixed(2)} s, ` +
-    `ratio ${(web / cli).toFixed(2)} (goal: at most 2)`);
+    `ratio ${(web / cli).toFixed(2)} (goal: at most 2); ${leftOut} of 600 pictures left out undecoded`);
 
   // The page's size: what a first visit loads.
   server.sent.bytes = 0;

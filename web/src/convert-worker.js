@@ -6,6 +6,7 @@
 // shown for its duration, or once the ticks reach start + duration.
 import { ALL_FORMATS, BlobSource, EncodedPacketSink, Input } from './vendor/mediabunny.js';
 import { loadEngine, previewImage, TICK_MS } from './engine.js';
+import { isDisposable, nalLengthSize } from './h264.js';
 
 const TICK_US = TICK_MS * 1000;
 const PREVIEW_EVERY_MS = 63;  // the preview and progress reach the page at most this often
@@ -139,6 +140,16 @@ async function convert(msg, job) {
   const tickTime = (k) => startUs + k * TICK_US;
   const frameUs = (f) => f.timestamp;  // VideoFrame timestamps are microseconds
   const atOrBefore = (us, t) => us <= t;
+  // Whether some tick falls in [fromUs, toUs).
+  const anyTickWithin = (fromUs, toUs) => {
+    const k = ceilDiv(fromUs - startUs, TICK_US);
+    return inMovie(k) && tickTime(k) < toUs;
+  };
+  // H.264 pictures that nothing refers to and no tick shows are not decoded.
+  const lengthSize = video.codec === 'avc' ? nalLengthSize(video.config.description) : -1;
+  const unshown = (packet, us) => lengthSize >= 0 && shown !== null && packet.type === 'delta' &&
+    packet.duration > 0 && !anyTickWithin(us, us + packet.duration * 1e6) && isDisposable(packet.data, lengthSize);
+  let leftOut = 0;
 
   const applyControls = () => {
     for (const c of job.controls.splice(0)) {
@@ -235,11 +246,12 @@ async function convert(msg, job) {
     }
     if (needKey && packet.type !== 'key') { decodeFailures++; continue; }
     needKey = false;
+    // Whole microseconds (a chunk's time is an integer): times that the
+    // file gives in seconds come back to the microsecond they were.
+    const us = Math.round((packet.timestamp - origin) * 1e6);
+    if (unshown(packet, us)) { leftOut++; continue; }
     const chunk = new EncodedVideoChunk({
-      type: packet.type, data: packet.data, duration: packet.duration * 1e6,
-      // Whole microseconds (a chunk's time is an integer): times that the
-      // file gives in seconds come back to the microsecond they were.
-      timestamp: Math.round((packet.timestamp - origin) * 1e6),
+      type: packet.type, data: packet.data, duration: packet.duration * 1e6, timestamp: us,
     });
     try {
       decoder.decode(chunk);
@@ -301,7 +313,7 @@ async function convert(msg, job) {
   const movie = engine.end();
   self.postMessage({
     type: 'done', movie, status: engine.status() || status, problem, stopped: finished === 'stopped',
-    ticks: tick, elapsed: (performance.now() - begunAt) / 1000,
+    ticks: tick, elapsed: (performance.now() - begunAt) / 1000, leftOut,
     test: testMode ? { fed: concat(fed), picked, events: events.join('\n') } : null,
   }, [movie.buffer]);
 }

@@ -82,7 +82,7 @@ export function setUpConvert() {
         say(m.problem || (m.stopped ? 'Stopped: the movie keeps every whole record.' : 'The movie is ready.'),
           Boolean(m.problem));
         Object.assign(window.brisklet.conversion, {
-          running: false, movie: m.movie, name, status: m.status, problem: m.problem, elapsed: m.elapsed,
+          running: false, movie: m.movie, name, leftOut: m.leftOut, status: m.status, problem: m.problem, elapsed: m.elapsed,
           ...(testMode ? m.test : {}),
         });
         finish();

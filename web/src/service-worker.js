@@ -2,7 +2,7 @@
 // is answered from the network when it can be, else from the copy kept.
 const CACHE = 'brisklet-v1';
 const FILES = ['./', 'index.html', 'style.css', 'app.js', 'engine.js', 'convert.js', 'record.js', 'movie.js',
-  'convert-worker.js', 'tick-worker.js', 'brisklet.js', 'brisklet.wasm', 'vendor/mediabunny.js', 'manifest.webmanifest'];
+  'convert-worker.js', 'h264.js', 'tick-worker.js', 'brisklet.js', 'brisklet.wasm', 'vendor/mediabunny.js', 'manifest.webmanifest'];
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));

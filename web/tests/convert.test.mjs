@@ -99,6 +99,7 @@ describe('the page makes the bytes brisklet-convert --raw makes of the pixels it
 });
 
 describe('the page shows the frame that brisklet-convert shows at every tick', () => {
+  // Numbered videos, made with B-frames; dither none at 50% keeps each number readable in the movie.
   const cases = [
     { video: 'n25.mp4', what: 'H.264 in MP4 at 25 fps' },
     { video: 'n30.webm', what: 'VP9 in WebM at 30 fps' },
@@ -127,6 +128,8 @@ describe('the page shows the frame that brisklet-convert shows at every tick', (
       const want = numbers(cliMovie), got = numbers(pageMovie);
       assert.ok(!want.includes(-1), `brisklet-convert's movie has an unreadable tick: ${want}`);
       assert.deepEqual(got, want);
+      // H.264 pictures that no tick shows and nothing refers to were left out.
+      if (!c.video.endsWith('.webm')) assert.ok(r.leftOut > 0, 'no picture was left out');
       assert.equal(r.status, (cli.out + cli.err).trim().split('\n').at(-1));
     });
   }

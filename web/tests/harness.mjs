@@ -109,7 +109,7 @@ export async function convertInPage(tab, file, p = {}, during = null) {
   return tab.evaluate(() => {
     const c = window.brisklet.conversion;
     return { failed: c.failed, status: c.status, problem: c.problem, name: c.name, events: c.events,
-      picked: c.picked, elapsed: c.elapsed, message: document.getElementById('convert-message').textContent };
+      picked: c.picked, elapsed: c.elapsed, leftOut: c.leftOut, message: document.getElementById('convert-message').textContent };
   });
 }
 
