@@ -44,6 +44,9 @@ export function setUpRecord(engine) {
       width: `${p.width * p.zoom * s}px`, height: `${p.height * p.zoom * s}px`,
     });
     crop.setAttribute('aria-valuetext', `left ${at.x}, top ${at.y}`);
+    crop.setAttribute('aria-valuenow', String(at.x));
+    crop.setAttribute('aria-valuemin', '0');
+    crop.setAttribute('aria-valuemax', String(Math.max(0, video.videoWidth - p.width * p.zoom)));
   };
   const moveTo = (x, y) => { at = { x, y }; clampAt(); placeCrop(); };
   window.brisklet.moveCrop = moveTo;
