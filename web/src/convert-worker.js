@@ -268,8 +268,11 @@ async function convert(msg, job) {
   }
   if (decoder.state === 'configured' && !finished && !job.stopped) {
     let flushed = false;
-    const flushing = decoder.flush().then(() => { flushed = true; },
-      (err) => { lastError = err.message || String(err); decodeFailures++; flushed = true; }).then(wakeUp);
+    // A flush cut short because the movie is done (its duration reached) is no damage.
+    const flushing = decoder.flush().then(() => { flushed = true; }, (err) => {
+      if (!finished) { lastError = err.message || String(err); decodeFailures++; }
+      flushed = true;
+    }).then(wakeUp);
     while (!flushed && !finished) {
       await Promise.race([nextEvent(), flushing]);
       await drain();

@@ -131,6 +131,7 @@ describe('the page shows the frame that brisklet-convert shows at every tick', (
       // H.264 pictures that no tick shows and nothing refers to were left out.
       if (!c.video.endsWith('.webm')) assert.ok(r.leftOut > 0, 'no picture was left out');
       assert.equal(r.status, (cli.out + cli.err).trim().split('\n').at(-1));
+      assert.equal(r.problem, '', 'an intact video has nothing skipped');
     });
   }
 });
