@@ -234,8 +234,8 @@ async function convert(msg, job) {
   if (startUs > 500000) first = await sink.getKeyPacket(origin + startUs / 1e6, { verifyKeyPackets: true });
   first ??= await sink.getFirstPacket();
   let needKey = false;
-  for await (const packet of sink.packets(first ?? undefined)) {
-    if (finished || job.stopped) break;
+  // One packet to the decoder, and the frames it has made on to the ticks.
+  const feed = async (packet) => {
     // A test slows the reading down, to move the bars and press Stop during it.
     if (testPacketDelayMs) await new Promise((ok) => setTimeout(ok, testPacketDelayMs));
     if (decoder.state === 'closed') {
@@ -244,12 +244,12 @@ async function convert(msg, job) {
       decoder = makeDecoder();
       needKey = true;
     }
-    if (needKey && packet.type !== 'key') { decodeFailures++; continue; }
+    if (needKey && packet.type !== 'key') { decodeFailures++; return; }
     needKey = false;
     // Whole microseconds (a chunk's time is an integer): times that the
     // file gives in seconds come back to the microsecond they were.
     const us = Math.round((packet.timestamp - origin) * 1e6);
-    if (unshown(packet, us)) { leftOut++; continue; }
+    if (unshown(packet, us)) { leftOut++; return; }
     const chunk = new EncodedVideoChunk({
       type: packet.type, data: packet.data, duration: packet.duration * 1e6, timestamp: us,
     });
@@ -258,12 +258,37 @@ async function convert(msg, job) {
     } catch (err) {
       lastError = err.message || String(err);
       decodeFailures++;
-      continue;
+      return;
     }
     await drain();
     while (decoder.decodeQueueSize > DECODE_QUEUE && decoder.state === 'configured' && !finished) {
       await nextEvent();
       await drain();
+    }
+  };
+
+  // A part of the file that cannot be read (the demuxer lost its way) is
+  // skipped: reading goes on at the next keyframe after the last packet read,
+  // looked for up to a minute further on.
+  let from = first, lastRead = -Infinity, unreadable = 0, readError = '';
+  for (;;) {
+    try {
+      for await (const packet of sink.packets(from ?? undefined)) {
+        if (finished || job.stopped) break;
+        lastRead = Math.max(lastRead, packet.timestamp);
+        await feed(packet);
+      }
+      break;
+    } catch (err) {
+      unreadable++;
+      readError = err.message || String(err);
+      from = null;
+      for (let ahead = 0.5; ahead <= 64 && !from; ahead *= 2) {
+        const key = await sink.getKeyPacket(lastRead + ahead).catch(() => null);
+        if (key && key.timestamp > lastRead) from = key;
+      }
+      if (!from) break;
+      needKey = true;
     }
   }
   if (decoder.state === 'configured' && !finished && !job.stopped) {
@@ -306,8 +331,12 @@ async function convert(msg, job) {
     await runTick(true);
   }
   if (shown) shown.frame.close();
+  if (unreadable > 0) {
+    problem = `${unreadable} damaged part${unreadable === 1 ? '' : 's'} of the file could not be read ` +
+      `and ${unreadable === 1 ? 'was' : 'were'} skipped (${readError})`;
+  }
   if (decodeFailures > 0) {
-    problem = `${decodeFailures} damaged packet${decodeFailures === 1 ? '' : 's'} could not be decoded and ${decodeFailures === 1 ? 'was' : 'were'} skipped`;
+    problem = (problem ? `${problem}; ` : '') + `${decodeFailures} damaged packet${decodeFailures === 1 ? '' : 's'} could not be decoded and ${decodeFailures === 1 ? 'was' : 'were'} skipped`;
   }
   if (finished === 'full') problem = 'Movie is full: it keeps every record before that';
   if (finished === 'write') problem = 'Cannot write the movie: it keeps the records before the failure';

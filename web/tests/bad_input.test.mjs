@@ -44,6 +44,16 @@ test('a damaged video is converted with what can be decoded, and says how much w
   await tab.close();
 });
 
+test('a file the demuxer cannot read to its end keeps the movie of what it read, and says so', async () => {
+  const tab = await openPage(chromium.browser, server.url);
+  const result = await convertInPage(tab, join(videos, 'holed.ts'));
+  assert.equal(result.failed, undefined);
+  assert.match(result.problem, /^\d+ damaged parts? of the file could not be read and (was|were) skipped \(.+\)$/);
+  assert.match(result.status, /^[1-9]\d* frames/);
+  assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), false);
+  await tab.close();
+});
+
 test('a refused capture says so and makes no movie', async () => {
   const tab = await chromium.browser.newPage();
   await tab.evaluateOnNewDocument(() => {

@@ -41,3 +41,9 @@ rm upright.mp4 stored.mp4
 # A busy picture to be scaled down, for how close the page's scaling comes to FFmpeg's.
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=1 \
   "${h264[@]}" busy.mp4
+# Damage the demuxer meets: a 40 KB hole in the middle of an MPEG-TS file.
+encode 192 160 250 25 whole.ts "${h264[@]}" -g 25
+size=$(stat -c %s whole.ts)
+head -c $((size / 2)) whole.ts > holed.ts
+tail -c +$((size / 2 + 40000)) whole.ts >> holed.ts
+rm whole.ts
