@@ -30,6 +30,15 @@ self.onmessage = (e) => {
 
 class Refusal extends Error {}
 
+// "0:00.88", "12:05.40", "1:02:03.00": a time in the video, to the hundredth, as brisklet-convert writes it.
+function videoTime(us) {
+  const hundredths = Math.floor(Math.max(us, 0) / 10000);
+  const seconds = Math.floor(hundredths / 100), two = (n) => String(n).padStart(2, '0');
+  const rest = `${two(seconds % 60)}.${two(hundredths % 100)}`;
+  return seconds >= 3600 ? `${Math.floor(seconds / 3600)}:${two(Math.floor(seconds / 60) % 60)}:${rest}`
+    : `${Math.floor(seconds / 60)}:${rest}`;
+}
+
 function ceilDiv(a, b) { return a <= 0 ? 0 : Math.ceil(a / b); }
 
 // The ticks of a video of lengthUs (-1 unknown), as brisklet-convert counts them.
@@ -122,8 +131,13 @@ async function convert(msg, job) {
   const startUs = Math.round(p.startSeconds * 1e6);
   const durationUs = p.durationSeconds >= 0 ? Math.round(p.durationSeconds * 1e6) : -1;
   const origin = await video.track.getFirstTimestamp();  // seconds: the stream's start
+  // The length the file states (as FFmpeg reads it, for the progress and for
+  // a file cut short), else the one its packets make.
   let lengthUs = -1;
-  try { lengthUs = Math.round(((await video.input.computeDuration()) - origin) * 1e6); } catch { /* unknown */ }
+  try {
+    const stated = await video.input.getDurationFromMetadata().catch(() => null);
+    lengthUs = Math.round(((stated ?? await video.input.computeDuration()) - origin) * 1e6);
+  } catch { /* unknown */ }
   const expected = expectedTicks(startUs, durationUs, lengthUs);
   const rotation = await video.track.getRotation();  // clockwise
   const fitter = new Fitter(engine, p, p.fit, engine.quarterTurns(-rotation));
@@ -336,7 +350,14 @@ async function convert(msg, job) {
       `and ${unreadable === 1 ? 'was' : 'were'} skipped (${readError})`;
   }
   if (decodeFailures > 0) {
-    problem = (problem ? `${problem}; ` : '') + `${decodeFailures} damaged packet${decodeFailures === 1 ? '' : 's'} could not be decoded and ${decodeFailures === 1 ? 'was' : 'were'} skipped`;
+    problem = (problem ? `${problem}; ` : '') + `skipped ${decodeFailures} damaged packet${decodeFailures === 1 ? '' : 's'}`;
+  }
+  // A video cut short (a download broken off) ends before the length its
+  // file states, by more than the second of slack a stated length has.
+  const endedAt = tickTime(tick);
+  if (finished === 'end' && inMovie(tick) && lengthUs >= 0 && endedAt + 1e6 <= lengthUs) {
+    problem = (problem ? `${problem}; ` : '') + `the video ends at ${videoTime(endedAt)}, before the ` +
+      `${(lengthUs / 1e6).toFixed(1)} s its file states: the file may be cut short`;
   }
   if (finished === 'full') problem = 'Movie is full: it keeps every record before that';
   if (finished === 'write') problem = 'Cannot write the movie: it keeps the records before the failure';

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { build, convertInPage, openPage, run, servePage, startBrowser } from './harness.mjs';
+import { build, convertInPage, convertTool, openPage, run, servePage, startBrowser, tempDir } from './harness.mjs';
 
 const videos = join(build, 'web-test-videos');
 let server, chromium;
@@ -39,7 +39,7 @@ test('a damaged video is converted with what can be decoded, and says how much w
   const tab = await openPage(chromium.browser, server.url);
   const result = await convertInPage(tab, join(videos, 'damaged.webm'));
   assert.equal(result.failed, undefined);
-  assert.match(result.problem, /^\d+ damaged packets? could not be decoded and (was|were) skipped$/);
+  assert.match(result.problem, /^skipped \d+ damaged packets?$/);
   assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), false);
   await tab.close();
 });
@@ -51,6 +51,16 @@ test('a file the demuxer cannot read to its end keeps the movie of what it read,
   assert.match(result.problem, /^\d+ damaged parts? of the file could not be read and (was|were) skipped \(.+\)$/);
   assert.match(result.status, /^[1-9]\d* frames/);
   assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), false);
+  await tab.close();
+});
+
+test('a video cut short becomes the movie of what it holds, with brisklet-convert\'s remark', async () => {
+  const tab = await openPage(chromium.browser, server.url);
+  const result = await convertInPage(tab, join(videos, 'cut.mkv'));
+  const cli = run(convertTool, ['-y', join(videos, 'cut.mkv'), join(tempDir(), 'cut.mvi')]);
+  assert.equal(cli.status, 0);
+  assert.equal(result.problem, cli.err.split('\n').find((l) => l.includes('cut short')).replace('brisklet-convert: ', ''));
+  assert.equal(result.status, `${cli.out}\n${cli.err}`.split('\n').find((l) => /^\d+ frames, \d+ kbytes$/.test(l)));
   await tab.close();
 });
 

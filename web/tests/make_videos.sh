@@ -46,4 +46,7 @@ encode 192 160 250 25 whole.ts "${h264[@]}" -g 25
 size=$(stat -c %s whole.ts)
 head -c $((size / 2)) whole.ts > holed.ts
 tail -c +$((size / 2 + 40000)) whole.ts >> holed.ts
-rm whole.ts
+# A download broken off: the first tenth of a Matroska file that states 10 s.
+ffmpeg -hide_banner -loglevel error -y -i whole.ts -c copy whole.mkv
+head -c $(($(stat -c %s whole.mkv) / 10)) whole.mkv > cut.mkv
+rm whole.ts whole.mkv
