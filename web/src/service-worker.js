@@ -1,8 +1,11 @@
 // Keeps the page's files so that it works offline once loaded: each request
 // is answered from the network when it can be, else from the copy kept.
 const CACHE = 'brisklet-v1';
-const FILES = ['./', 'index.html', 'style.css', 'app.js', 'engine.js', 'convert.js', 'record.js', 'movie.js',
-  'convert-worker.js', 'h264.js', 'tick-worker.js', 'brisklet.js', 'brisklet.wasm', 'vendor/mediabunny.js', 'manifest.webmanifest'];
+const FILES = [
+  './', 'index.html', 'style.css', 'manifest.webmanifest', 'app.js', 'engine.js', 'convert.js', 'record.js',
+  'movie.js', 'convert-worker.js', 'video-file.js', 'frame-decoder.js', 'fitter.js', 'tick-grid.js', 'h264.js',
+  'tick-worker.js', 'brisklet.js', 'brisklet.wasm', 'vendor/mediabunny.js',
+];
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));

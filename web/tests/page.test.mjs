@@ -64,7 +64,7 @@ test('once loaded, the page starts again without its server', async () => {
   await tab.waitForFunction(() => window.brisklet?.ready);
   await tab.evaluate(() => navigator.serviceWorker.ready);
   await tab.waitForFunction(async () => (await caches.keys()).length > 0 &&
-    (await (await caches.open((await caches.keys())[0])).keys()).length >= 14);
+    (await (await caches.open((await caches.keys())[0])).keys()).length >= 18);
   await own.close();
   await tab.reload();
   await tab.waitForFunction(() => window.brisklet?.ready, { timeout: 20000 });
