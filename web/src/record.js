@@ -5,6 +5,7 @@
 import {
   lockProperties, movieProperties, offerDownload, onBars, testMode,
 } from './app.js';
+import { cropRectangle } from './crop.js';
 import { previewImage, TICK_MS } from './engine.js';
 
 const $ = (id) => document.getElementById(id);
@@ -18,7 +19,6 @@ export function setUpRecord(engine) {
   video.muted = true;
   video.playsInline = true;
   let stream = null, p = null, clock = null, tick = 0, grabCtx = null, viewCtx = null;
-  let at = { x: 0, y: 0 };  // the rectangle's top left in the shared picture's pixels
   let fed = null, events = [], controls = [];
 
   const say = (words, problem = false) => { message.textContent = words; message.className = problem ? 'problem' : ''; };
@@ -30,45 +30,8 @@ export function setUpRecord(engine) {
   };
   onBars((name, value) => { if (stream) controls.push({ name, value }); });
 
-  // The rectangle stays wholly on the picture.
-  const clampAt = () => {
-    const w = p.width * p.zoom, h = p.height * p.zoom;
-    at.x = Math.round(Math.max(0, Math.min(at.x, video.videoWidth - w)));
-    at.y = Math.round(Math.max(0, Math.min(at.y, video.videoHeight - h)));
-  };
-  const scale = () => stageView.clientWidth / Math.max(video.videoWidth, 1);
-  const placeCrop = () => {
-    const s = scale();
-    Object.assign(crop.style, {
-      left: `${at.x * s}px`, top: `${at.y * s}px`,
-      width: `${p.width * p.zoom * s}px`, height: `${p.height * p.zoom * s}px`,
-    });
-    crop.setAttribute('aria-valuetext', `left ${at.x}, top ${at.y}`);
-    crop.setAttribute('aria-valuenow', String(at.x));
-    crop.setAttribute('aria-valuemin', '0');
-    crop.setAttribute('aria-valuemax', String(Math.max(0, video.videoWidth - p.width * p.zoom)));
-  };
-  const moveTo = (x, y) => { at = { x, y }; clampAt(); placeCrop(); };
-  window.brisklet.moveCrop = moveTo;
-
-  let drag = null;
-  crop.addEventListener('pointerdown', (e) => {
-    drag = { x: e.clientX, y: e.clientY, from: { ...at } };
-    crop.setPointerCapture(e.pointerId);
-  });
-  crop.addEventListener('pointermove', (e) => {
-    if (!drag) return;
-    const s = scale();
-    moveTo(drag.from.x + (e.clientX - drag.x) / s, drag.from.y + (e.clientY - drag.y) / s);
-  });
-  crop.addEventListener('pointerup', () => { drag = null; });
-  crop.addEventListener('keydown', (e) => {
-    const step = e.shiftKey ? 10 : 1;
-    const d = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] }[e.key];
-    if (!d) return;
-    e.preventDefault();
-    moveTo(at.x + d[0], at.y + d[1]);
-  });
+  const cropRect = cropRectangle(crop, stageView, video);
+  window.brisklet.moveCrop = (x, y) => cropRect.moveTo(x, y);
 
   const applyControls = () => {
     for (const c of controls.splice(0)) {
@@ -85,7 +48,7 @@ export function setUpRecord(engine) {
     applyControls();
     if (video.videoWidth > 0) {
       const w = p.width * p.zoom, h = p.height * p.zoom;
-      clampAt();
+      const at = cropRect.place();
       grabCtx.drawImage(video, at.x, at.y, w, h, 0, 0, w, h);
       engine.putRgba(grabCtx.getImageData(0, 0, w, h).data);
       if (fed) fed.push(engine.grab(p).slice());
@@ -165,7 +128,7 @@ export function setUpRecord(engine) {
     stageView.height = Math.round(stageView.width * video.videoHeight / video.videoWidth);
     viewCtx = stageView.getContext('2d');
     viewCtx.drawImage(video, 0, 0, stageView.width, stageView.height);
-    moveTo((video.videoWidth - p.width * p.zoom) / 2, (video.videoHeight - p.height * p.zoom) / 2);
+    cropRect.reset(p.width * p.zoom, p.height * p.zoom);
     try {
       engine.begin({ ...p, paused: true });
     } catch (err) {
