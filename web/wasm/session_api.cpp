@@ -11,6 +11,7 @@
 
 #include "convert/video_fit.h"
 #include "encoder/encoder.h"
+#include "web/wasm/web_api.h"
 
 namespace brisklet {
 namespace {
@@ -47,6 +48,14 @@ FitPlan plan;
 Session* Current() { return session && session->Open ? session.get() : nullptr; }
 
 }  // namespace
+
+uint8_t* GrabBuffer() {
+  if (!session) session = std::make_unique<Session>();
+  return session->State.CaptureBuffer;
+}
+
+const FitPlan& CurrentFitPlan() { return plan; }
+
 }  // namespace brisklet
 
 using namespace brisklet;
@@ -88,10 +97,7 @@ EMSCRIPTEN_KEEPALIVE int bw_begin(int width, int height, int zoom, int dither, i
 }
 
 // Where the page puts the W*z by H*z pixels of blue, green, red for the next tick.
-EMSCRIPTEN_KEEPALIVE uint8_t* bw_grab_buffer() {
-  if (!session) session = std::make_unique<Session>();
-  return session->State.CaptureBuffer;
-}
+EMSCRIPTEN_KEEPALIVE uint8_t* bw_grab_buffer() { return GrabBuffer(); }
 
 // The grab from count pixels of red, green, blue, alpha.
 EMSCRIPTEN_KEEPALIVE void bw_put_rgba(const uint8_t* rgba, int count) {

@@ -12,9 +12,7 @@
 
 #include "convert/video_fit.h"
 #include "encoder/encoder_state.h"
-
-extern "C" uint8_t* bw_grab_buffer();
-extern "C" int bw_plan(int which);
+#include "web/wasm/web_api.h"
 
 namespace brisklet {
 namespace {
@@ -127,10 +125,7 @@ EMSCRIPTEN_KEEPALIVE void bw_place_yuv(const uint8_t* y, int yStride, const uint
                                        int height, int shiftX, int shiftY, int matrix,
                                        int fullRange, int quarterTurns, int gridWidth,
                                        int gridHeight) {
-  FitPlan plan;
-  plan.Source = {bw_plan(0), bw_plan(1), bw_plan(2), bw_plan(3)};
-  plan.ScaledWidth = bw_plan(4), plan.ScaledHeight = bw_plan(5);
-  plan.Target = {bw_plan(6), bw_plan(7), bw_plan(8), bw_plan(9)};
+  const FitPlan& plan = CurrentFitPlan();
   const int w = plan.ScaledWidth, h = plan.ScaledHeight;
   if (w <= 0 || h <= 0 || w * h * 3 > kCaptureBufferSize) return;
   const PixelRect& s = plan.Source;
@@ -155,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE void bw_place_yuv(const uint8_t* y, int yStride, const uint
     const double G = (Y - kr * R - kb * B) / kg;
     scaled[3 * i] = Clamp8(B), scaled[3 * i + 1] = Clamp8(G), scaled[3 * i + 2] = Clamp8(R);
   }
-  PlacePicture(scaled, w * 3, plan, quarterTurns, bw_grab_buffer(), gridWidth, gridHeight);
+  PlacePicture(scaled, w * 3, plan, quarterTurns, GrabBuffer(), gridWidth, gridHeight);
 }
 
 }  // extern "C"
