@@ -41,7 +41,7 @@ const movies = [
   { name: 'small-first-record.mvi', bytes: smallFirstRecord },
 ];
 
-async function pageSays(name, bytes) {
+async function pageSays(name) {
   const input = await tab.$('#movie-file');
   await tab.evaluate(() => { window.brisklet.inspected = null; });
   await input.uploadFile(join(dir, name));
@@ -54,7 +54,7 @@ describe('info and check say what brisklet-mvi says', () => {
     test(m.name, async () => {
       const bytes = m.bytes();
       writeFileSync(join(dir, m.name), bytes);
-      const said = await pageSays(m.name, bytes);
+      const said = await pageSays(m.name);
       for (const [command, page] of [['info', said.info], ['check', said.check], ['info --json', said.infoJson]]) {
         const tool = run(mviTool, [...command.split(' '), m.name], { cwd: dir });
         assert.deepEqual({ status: page.status, out: page.out, err: page.err },
@@ -63,7 +63,26 @@ describe('info and check say what brisklet-mvi says', () => {
     });
   }
 
+  test('the player blends the four subframes, or shows one at a time', async () => {
+    writeFileSync(join(dir, 'moving-floyd-steinberg.mvi'), golden('convert/moving-floyd-steinberg.mvi'));
+    await pageSays('moving-floyd-steinberg.mvi');
+    const shades = (blend) => tab.evaluate((blend) => {
+      const box = document.getElementById('blend');
+      box.checked = blend;
+      box.dispatchEvent(new Event('change'));
+      const view = document.getElementById('player-view');
+      const data = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+      const seen = new Set();
+      for (let i = 0; i < data.length; i += 4) seen.add(data[i]);
+      return [...seen].sort((a, b) => a - b);
+    }, blend);
+    const blended = await shades(true), flickering = await shades(false);
+    assert.ok(blended.length > 2, `blended shades ${blended}`);
+    assert.equal(flickering.length, 2, `one subframe's shades ${flickering}`);
+  });
+
   test('the player shows every record that can be read, and the scrubber reaches each', async () => {
+    writeFileSync(join(dir, 'moving-none.mvi'), moving());
     await pageSays('moving-none.mvi');
     const records = JSON.parse(run(mviTool, ['info', '--json', join(dir, 'moving-none.mvi')]).out).records;
     const seen = await tab.evaluate(() => {
