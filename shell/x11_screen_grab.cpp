@@ -101,6 +101,10 @@ bool X11ScreenGrab::FindRoot() {
 }
 
 void X11ScreenGrab::AttachSharedMemory() {
+  // Without the extension xcb would not send its requests but close the
+  // connection, Qt's own: then every grab goes through the connection.
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(Connection, &xcb_shm_id);
+  if (!extension || !extension->present) return;
   // A remote X server cannot see our memory; it then says no to the attach
   // and every grab goes through the connection instead.
   auto version = Answer(xcb_shm_query_version_reply, Connection, xcb_shm_query_version(Connection));
