@@ -95,7 +95,11 @@ bool X11ScreenGrab::FindRoot() {
         Format.BlueMask = visuals.data->blue_mask;
       }
     }
-    return Format.BitsPerPixel == 16 || Format.BitsPerPixel == 24 || Format.BitsPerPixel == 32;
+    // A screen of colour indices (no masks: PseudoColor, GrayScale) would need
+    // its colour map; Qt's grab is left for it.
+    const bool masked = Format.RedMask && Format.GreenMask && Format.BlueMask;
+    const int bits = Format.BitsPerPixel;
+    return masked && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
   }
   return false;
 }

@@ -1,5 +1,5 @@
 // The grabs on screens other than the usual 24-bit one with shared memory:
-// without MIT-SHM, at 15, 16 and 30 bits a pixel, and Qt's own grab. The
+// without MIT-SHM, at 8, 15, 16 and 30 bits a pixel, and Qt's own grab. The
 // root window's background is a picture written in the screen's own pixel
 // format, so what lies under the hole is known to the bit; the grabbed
 // CaptureBuffer must hold exactly the colours those pixels widen to.
