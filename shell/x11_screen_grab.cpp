@@ -37,7 +37,8 @@ XcbReply<Reply> Answer(Reply* (*reply)(xcb_connection_t*, Cookie, xcb_generic_er
 int MaskShift(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
 int MaskBits(uint32_t mask) { return __builtin_popcount(mask); }
 
-// A channel of `bits` bits widened to 0..255.
+// A channel of `bits` bits widened to 0..255: fewer than 8 are scaled and
+// rounded down (5 bits: 4 is 32, 31 is 255), more keep their top 8.
 uint8_t Widen(uint32_t value, int bits) {
   if (bits >= 8) return static_cast<uint8_t>(value >> (bits - 8));
   if (bits <= 0) return 0;

@@ -203,8 +203,8 @@ class GrabPathsTest : public ::testing::Test {
   }
 
   // Grabs with source at each place and checks every pixel against the
-  // picture as rule widens it;
-  // the parts of the hole beyond the screen's edge must be black.
+  // picture as rule widens it; the parts of the hole beyond the screen's
+  // edge must be black.
   void ExpectGrabsAtPlaces(FrameSource& source, WidenRule rule) {
     struct Place {
       const char* Name;
