@@ -37,7 +37,8 @@ XcbReply<Reply> Answer(Reply* (*reply)(xcb_connection_t*, Cookie, xcb_generic_er
 int MaskShift(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
 int MaskBits(uint32_t mask) { return __builtin_popcount(mask); }
 
-// A channel of `bits` bits widened to 0..255.
+// A channel of `bits` bits widened to 0..255: fewer than 8 are scaled and
+// rounded down (5 bits: 4 is 32, 31 is 255), more keep their top 8.
 uint8_t Widen(uint32_t value, int bits) {
   if (bits >= 8) return static_cast<uint8_t>(value >> (bits - 8));
   if (bits <= 0) return 0;
@@ -95,12 +96,20 @@ bool X11ScreenGrab::FindRoot() {
         Format.BlueMask = visuals.data->blue_mask;
       }
     }
-    return Format.BitsPerPixel == 16 || Format.BitsPerPixel == 24 || Format.BitsPerPixel == 32;
+    // A screen of colour indices (no masks: PseudoColor, GrayScale) would need
+    // its colour map; Qt's grab is left for it.
+    const bool masked = Format.RedMask && Format.GreenMask && Format.BlueMask;
+    const int bits = Format.BitsPerPixel;
+    return masked && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
   }
   return false;
 }
 
 void X11ScreenGrab::AttachSharedMemory() {
+  // Without the extension xcb would not send its requests but close the
+  // connection, Qt's own: then every grab goes through the connection.
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(Connection, &xcb_shm_id);
+  if (!extension || !extension->present) return;
   // A remote X server cannot see our memory; it then says no to the attach
   // and every grab goes through the connection instead.
   auto version = Answer(xcb_shm_query_version_reply, Connection, xcb_shm_query_version(Connection));

@@ -29,6 +29,8 @@ class X11ScreenGrab final : public FrameSource {
   // The screen pixel (the X server's own coordinates) of the hole's top-left
   // corner at the last grab: CaptureOrigin as the grab used it.
   QPoint LastOrigin() const { return Origin; }
+  // Whether the grabs go through shared memory rather than the connection.
+  bool SharedMemory() const { return ShmSegment != 0; }
 
  private:
   struct PixelFormat {

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
   std::string problem;
-  auto server = brisklet::test::XvfbServer::Start(1280, 1024, problem);
+  auto server = brisklet::test::XvfbServer::Start(1280, 1024, problem,
+                                                  brisklet::test::XvfbOptions::FromEnvironment());
   if (!server) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -73,17 +74,31 @@ bool ManagerRunning(const std::string& display) {
 
 }  // namespace
 
-std::unique_ptr<XvfbServer> XvfbServer::Start(int width, int height, std::string& problem) {
+XvfbOptions XvfbOptions::FromEnvironment() {
+  XvfbOptions options;
+  if (const char* depth = std::getenv("BRISKLET_TEST_DEPTH")) options.Depth = std::atoi(depth);
+  if (const char* arguments = std::getenv("BRISKLET_TEST_XVFB_ARGS")) {
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) options.Arguments.push_back(word);
+  }
+  return options;
+}
+
+std::unique_ptr<XvfbServer> XvfbServer::Start(int width, int height, std::string& problem,
+                                              const XvfbOptions& options) {
   int fds[2];
   if (pipe(fds) != 0) {
     problem = "pipe failed";
     return nullptr;
   }
   std::unique_ptr<XvfbServer> server(new XvfbServer());
-  server->ServerPid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                             std::to_string(width) + "x" + std::to_string(height) + "x24",
-                             "-nolisten", "tcp", "-noreset"},
-                            fds[1]);
+  const std::string screen =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(options.Depth);
+  std::vector<std::string> arguments = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                        "-screen",   "0",          screen,
+                                        "-nolisten", "tcp",        "-noreset"};
+  arguments.insert(arguments.end(), options.Arguments.begin(), options.Arguments.end());
+  server->ServerPid = Spawn(arguments, fds[1]);
   close(fds[1]);
   // Xvfb writes the display number it took, then a newline, once it accepts clients.
   std::string number;

@@ -6,14 +6,26 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace brisklet::test {
 
+// How the screen differs from a plain one.
+struct XvfbOptions {
+  int Depth = 24;                      // bits of colour a screen pixel
+  std::vector<std::string> Arguments;  // more of Xvfb's options: "-extension", "MIT-SHM"
+
+  // From BRISKLET_TEST_DEPTH (a number) and BRISKLET_TEST_XVFB_ARGS (options
+  // separated by spaces), so that one test binary can run on several screens.
+  static XvfbOptions FromEnvironment();
+};
+
 class XvfbServer {
  public:
-  // Starts Xvfb with one 24-bit screen of width by height pixels and points
-  // DISPLAY at it. Null with the reason in problem if it did not come up.
-  static std::unique_ptr<XvfbServer> Start(int width, int height, std::string& problem);
+  // Starts Xvfb with one screen of width by height pixels and points DISPLAY
+  // at it. Null with the reason in problem if it did not come up.
+  static std::unique_ptr<XvfbServer> Start(int width, int height, std::string& problem,
+                                           const XvfbOptions& options = {});
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
