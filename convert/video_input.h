@@ -33,11 +33,6 @@ struct VideoInputOptions {
   int64_t DurationMicroseconds = -1;  // ticks stop this long after the start; -1: at the end
 };
 
-// A time as seconds ("12.5", "90") or as "mm:ss" or "hh:mm:ss" with an
-// optional fraction ("01:02:03.25"), in microseconds; nullopt if the text is
-// no such time.
-std::optional<int64_t> ParseTimeSpec(std::string_view text);
-
 // What the reading did, for the tests and the benchmark.
 struct VideoInputStats : DecodeStats {
   int64_t FramesScaled = 0;  // frames some tick showed

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "convert/quoted.h"
-#include "convert/video_input.h"
+#include "convert/time_spec.h"
+#include "convert/video_fit.h"
 #include "util/parse_int.h"
 
 namespace brisklet {
