@@ -8,6 +8,7 @@
 #include "convert/quoted.h"
 #include "convert/time_spec.h"
 #include "convert/video_fit.h"
+#include "moviefile/movie_format.h"
 #include "util/parse_int.h"
 
 namespace brisklet {
@@ -119,11 +120,13 @@ Result<ConvertOptions> ParseConvertOptions(int argc, char** argv) {
     } else if (arg == "-y") {
       o.Overwrite = true;
     } else if (is("--width")) {
-      const Result<int32_t> n = IntInRange(take("--width"), "--width", 40, 96, 8);
+      const Result<int32_t> n =
+          IntInRange(take("--width"), "--width", kMinMovieWidth, kMaxMovieWidth, kMovieWidthStep);
       if (!n) return Failure{n.Error()};
       o.Params.W = *n;
     } else if (is("--height")) {
-      const Result<int32_t> n = IntInRange(take("--height"), "--height", 40, 80, 4);
+      const Result<int32_t> n = IntInRange(take("--height"), "--height", kMinMovieHeight,
+                                           kMaxMovieHeight, kMovieHeightStep);
       if (!n) return Failure{n.Error()};
       o.Params.H = *n;
     } else if (is("--zoom")) {
