@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "encoder/dither_methods.h"
 #include "moviefile/movie_format.h"
 #include "shell/Control.h"
 #include "shell/fonts.h"
@@ -46,7 +47,12 @@ QString ZoomPercent(int factor) {
   return {};
 }
 
-const QStringList kDitherMethods = {"None", "Ordered", "Floyd-Steinberg"};
+QStringList DitherCaptions() {
+  QStringList captions;
+  for (const brisklet::DitherMethodName& method : brisklet::kDitherMethods)
+    captions << method.Caption;
+  return captions;
+}
 
 QComboBox* MakeList(QWidget* parent, const char* name, const QRect& place, const QStringList& items,
                     const QString& chosen) {
@@ -119,7 +125,8 @@ TPropForm::TPropForm()
   UpDown1->setEnabled(false);
   connect(UpDown1, &QSpinBox::valueChanged, FR,
           [this](int rate) { FR->setText(QString::number(rate)); });
-  D = MakeList(this, "D", {104, 112, 113, 21}, kDitherMethods, "Floyd-Steinberg");
+  D = MakeList(this, "D", {104, 112, 113, 21}, DitherCaptions(),
+               brisklet::DitherMethodCaption(defaults.DitherMethod));
   Label2 = MakeLabel(this, "Label2", {16, 44}, "Height");
   Label3 = MakeLabel(this, "Label3", {16, 92}, "Frame rate");
   Label4 = MakeLabel(this, "Label4", {16, 116}, "Dithering method");
@@ -137,8 +144,9 @@ brisklet::MovieParams TPropForm::ChosenMovieParams() const {
   params.W = DecimalOr(W->currentText(), kFallbackWidth);
   params.H = DecimalOr(H->currentText(), kFallbackHeight);
   params.FrameDelayCode = brisklet::kFrameDelayCode;
-  params.DitherMethod = D->currentIndex() < 0 ? brisklet::kDitherFloydSteinberg
-                                              : brisklet::DitherMethodId(D->currentIndex());
+  const int dither = D->currentIndex();
+  params.DitherMethod =
+      dither < 0 ? brisklet::kDitherFloydSteinberg : brisklet::kDitherMethods[dither].Id;
   return params;
 }
 

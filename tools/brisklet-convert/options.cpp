@@ -8,6 +8,7 @@
 #include "convert/quoted.h"
 #include "convert/time_spec.h"
 #include "convert/video_fit.h"
+#include "encoder/dither_methods.h"
 #include "moviefile/movie_format.h"
 #include "util/parse_int.h"
 
@@ -144,15 +145,11 @@ Result<ConvertOptions> ParseConvertOptions(int argc, char** argv) {
       const Result<std::string> taken = take("--dither");
       if (!taken) return Failure{taken.Error()};
       const std::string& value = *taken;
-      if (value == "none") {
-        o.Params.DitherMethod = kDitherNone;
-      } else if (value == "ordered") {
-        o.Params.DitherMethod = kDitherOrdered;
-      } else if (value == "floyd-steinberg") {
-        o.Params.DitherMethod = kDitherFloydSteinberg;
-      } else {
+      const std::optional<DitherMethodId> method = ParseDitherMethod(value);
+      if (!method) {
         return Failure{"--dither must be none, ordered or floyd-steinberg, not " + Quoted(value)};
       }
+      o.Params.DitherMethod = *method;
     } else if (is("--compression")) {
       const Result<int32_t> n = IntInRange(take("--compression"), "--compression", 0, 128, 1);
       if (!n) return Failure{n.Error()};
