@@ -125,7 +125,7 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
   // that cannot be read, leaves no movie behind.
   if (!input.Probe()) return fail(SessionFault::InputFailed, input.Problem());
 
-  auto s = std::make_unique<EncoderState>();  // about 284 KB: not for the stack
+  auto s = std::make_unique<EncoderState>();  // far too large for the stack (encoder_state.h)
   const MovieParams& p = settings.Params;
   // Without Overwrite, a file that another program made since the check is refused as it is.
   const CreateMode mode = settings.Overwrite ? CreateMode::Replace : CreateMode::Exclusive;

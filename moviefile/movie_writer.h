@@ -45,10 +45,9 @@ struct MovieWriter {
 // exclusive lock on it until CloseMovieFile, so that no second movie writes
 // into it (a device such as /dev/null is neither locked nor emptied). Replace
 // opens an existing file without emptying it, and empties it once the lock is
-// held;
-// Exclusive creates the file and refuses one that exists. On failure the
-// writer holds no file, LastError says why, and a file that was there is as
-// it was.
+// held; Exclusive creates the file and refuses one that exists. On failure
+// the writer holds no file, LastError says why, and a file that was there is
+// as it was.
 MovieStatus CreateMovieFile(MovieWriter& writer, const char* path,
                             CreateMode mode = CreateMode::Replace);
 

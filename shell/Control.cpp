@@ -236,7 +236,7 @@ void TForm1::NewBtnClick() {
   }
 }
 
-// Steps 3 to 13 of New, once both dialogs have said yes.
+// The rest of New, once both dialogs have said yes: grab, movie file, frame window, timer.
 bool TForm1::StartMovie(const QString& path) {
   // The grab first: a screen cast the user refuses makes no movie file.
   if (!Source && !MakeSource()) return false;
