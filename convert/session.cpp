@@ -110,6 +110,16 @@ void AddLine(std::string& text, const std::string& line) {
 
 }  // namespace
 
+SessionProgress ProgressAfter(const EncoderState& s, int64_t ticks, int64_t expectedTicks) {
+  SessionProgress report;
+  report.Ticks = ticks;
+  report.ExpectedTicks = expectedTicks;
+  report.Frames = s.RecordedTickCount;
+  report.BytesWritten = s.Writer.BytesWritten;
+  report.OutgrowsMemoryCard = OutgrowsMemoryCard(s.Writer);
+  return report;
+}
+
 SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
                          SessionControl& control, Presentation& view,
                          const ProgressCallback& progress) {
@@ -157,8 +167,7 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
 
   StatusKeeper keeper(view);
   SessionControl::Changes changes;
-  SessionProgress report;
-  report.ExpectedTicks = input.ExpectedTicks();
+  const int64_t expectedTicks = input.ExpectedTicks();
   auto next = settings.Events.begin();
   for (int64_t tick = 0;; ++tick) {
     for (; next != settings.Events.end() && next->Tick == tick; ++next) Script(*next, control);
@@ -203,13 +212,7 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
                        "; it keeps every record before that";
       break;
     }
-    if (progress) {
-      report.Ticks = result.Ticks;
-      report.Frames = s->RecordedTickCount;
-      report.BytesWritten = s->Writer.BytesWritten;
-      report.OutgrowsMemoryCard = OutgrowsMemoryCard(s->Writer);
-      progress(report);
-    }
+    if (progress) progress(ProgressAfter(*s, result.Ticks, expectedTicks));
   }
   if (result.Ok()) result.Problem = input.Problem();  // a remark such as skipped packets
   const int64_t pictures = result.Ticks;
