@@ -4,3 +4,10 @@ if(BRISKLET_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build: every library with the fuzzer's coverage and both
+# sanitizers; the fuzz targets link libFuzzer itself (fuzz/CMakeLists.txt).
+if(BRISKLET_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

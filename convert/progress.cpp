@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "encoder/encoder.h"
 #include "moviefile/movie_format.h"
 
 namespace brisklet {
@@ -33,16 +34,11 @@ std::string FormatClock(double seconds) {
 }
 
 std::string FormatSessionStatus(const SessionProgress& p) {
-  char text[80];
-  if (p.ExpectedTicks > 0) {
-    std::snprintf(text, sizeof text, "%d%%: %lld frames, %lld kbytes",
-                  static_cast<int>(ShareDone(p.Ticks, p.ExpectedTicks) * 100),
-                  static_cast<long long>(p.Frames), static_cast<long long>(p.BytesWritten >> 10));
-  } else {
-    std::snprintf(text, sizeof text, "%lld frames, %lld kbytes", static_cast<long long>(p.Frames),
-                  static_cast<long long>(p.BytesWritten >> 10));
-  }
-  return text;
+  char status[kStatusTextSize];
+  FormatStatusText(p.Frames, p.BytesWritten, status);
+  if (p.ExpectedTicks <= 0) return status;
+  return std::to_string(static_cast<int>(ShareDone(p.Ticks, p.ExpectedTicks) * 100)) +
+         "%: " + status;
 }
 
 std::string FormatProgress(const ProgressReport& r) {

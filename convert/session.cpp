@@ -115,6 +115,16 @@ void AddLine(std::string& text, const std::string& line) {
 
 }  // namespace
 
+SessionProgress ProgressAfter(const EncoderState& s, int64_t ticks, int64_t expectedTicks) {
+  SessionProgress report;
+  report.Ticks = ticks;
+  report.ExpectedTicks = expectedTicks;
+  report.Frames = s.RecordedTickCount;
+  report.BytesWritten = s.Writer.BytesWritten;
+  report.OutgrowsMemoryCard = OutgrowsMemoryCard(s.Writer);
+  return report;
+}
+
 SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
                          SessionControl& control, Presentation& view,
                          const ProgressCallback& progress) {
@@ -130,7 +140,7 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
   // that cannot be read, leaves no movie behind.
   if (!input.Probe()) return fail(SessionFault::InputFailed, input.Problem());
 
-  auto s = std::make_unique<EncoderState>();  // about 284 KB: not for the stack
+  auto s = std::make_unique<EncoderState>();  // far too large for the stack (encoder_state.h)
   const MovieParams& p = settings.Params;
   // Without Overwrite, a file that another program made since the check is refused as it is.
   const CreateMode mode = settings.Overwrite ? CreateMode::Replace : CreateMode::Exclusive;
@@ -162,8 +172,7 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
 
   StatusKeeper keeper(view);
   SessionControl::Changes changes;
-  SessionProgress report;
-  report.ExpectedTicks = input.ExpectedTicks();
+  const int64_t expectedTicks = input.ExpectedTicks();
   auto next = settings.Events.begin();
   for (int64_t tick = 0;; ++tick) {
     for (; next != settings.Events.end() && next->Tick == tick; ++next) Script(*next, control);
@@ -208,13 +217,7 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
                        "; it keeps every record before that";
       break;
     }
-    if (progress) {
-      report.Ticks = result.Ticks;
-      report.Frames = s->RecordedTickCount;
-      report.BytesWritten = s->Writer.BytesWritten;
-      report.OutgrowsMemoryCard = OutgrowsMemoryCard(s->Writer);
-      progress(report);
-    }
+    if (progress) progress(ProgressAfter(*s, result.Ticks, expectedTicks));
   }
   if (result.Ok()) result.Problem = input.Problem();  // a remark such as skipped packets
   const int64_t pictures = result.Ticks;

@@ -26,6 +26,9 @@ struct SessionProgress {
 // Called after every tick, on the thread that runs the session.
 using ProgressCallback = std::function<void(const SessionProgress& progress)>;
 
+// What the progress says after ticks ticks of the movie that s is making.
+SessionProgress ProgressAfter(const EncoderState& s, int64_t ticks, int64_t expectedTicks);
+
 enum class SessionFault {
   None,
   OutputRefused,     // Output may not be made (it exists without Overwrite, is the input...)

@@ -1,20 +1,15 @@
 #include "convert/tick_frames.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
+
+#include "convert/time_spec.h"
 
 namespace brisklet {
 
 namespace {
 
 int64_t CeilDiv(int64_t a, int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; }
-
-std::string Seconds(int64_t microseconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(microseconds) / 1e6);
-  return text;
-}
 
 }  // namespace
 
@@ -122,8 +117,9 @@ GrabResult TickFrames::Choose() {
   } else if (!haveShown_) {
     Fail("holds no picture");
   } else {
-    Fail("the start, " + Seconds(grid_.StartMicroseconds) + ", lies past the end of the video (" +
-         Seconds(av_rescale_q_rnd(LastFrameEnd(), timeBase, kMicroseconds, AV_ROUND_DOWN)) + ")");
+    Fail(StartPastEndMessage(
+        grid_.StartMicroseconds,
+        av_rescale_q_rnd(LastFrameEnd(), timeBase, kMicroseconds, AV_ROUND_DOWN)));
   }
   return GrabResult::Failed;
 }

@@ -20,8 +20,9 @@ constexpr int kMaxErrorsInARow = 1000;
 // Decoding threads, each with a frame of its own in flight. Past about eight,
 // more of them mostly wait on the frames they refer to, and they take cores
 // from the reading thread and the session, which then wait on them: the
-// 1080p H.264 clip of the benchmark took 7% longer with 16 on a quiet
-// machine, and a fifth longer on a busy one.
+// 1080p H.264 clip of the benchmark took 8% longer with FFmpeg's own count
+// (16 on 15 cores) on a quiet machine (load 2 to 4), and from as long to 38%
+// longer on one shared with other builds (load 8 to 37).
 constexpr unsigned kMostDecodingThreads = 8;
 // A decoding time this far back begins another recording joined on: further
 // than the first packets after a seek stray, which can be a few frames.

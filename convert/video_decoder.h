@@ -14,6 +14,7 @@
 #include "convert/libav.h"
 #include "convert/video_fit.h"
 #include "encoder/encoder_state.h"
+#include "moviefile/movie_format.h"
 
 namespace brisklet {
 
@@ -59,8 +60,8 @@ struct VideoDecoderOptions {
   std::string Path;  // for FFmpeg: a file, "pipe:0" for standard input, "pipe:N"
   // The grab the pictures are fitted into, so that the decoder can make them
   // smaller where it offers to, though never smaller than the grab needs.
-  int GridWidth = 192;
-  int GridHeight = 160;
+  int GridWidth = kMaxGrabWidth;
+  int GridHeight = kMaxGrabHeight;
   FitMode Fit = FitMode::Pad;
 };
 

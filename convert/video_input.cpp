@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/time_spec.h"
 #include "convert/video_scaler.h"
 
 namespace brisklet {
@@ -20,12 +21,6 @@ namespace {
 constexpr int64_t kLengthSlackMicroseconds = kSecond;
 // Ticks chosen ahead of the session. Each may hold a decoded frame of its own.
 constexpr size_t kTicksAhead = 8;
-
-std::string Seconds(int64_t microseconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(microseconds) / 1e6);
-  return text;
-}
 
 // "0:00.88", "12:05.40", "1:02:03.00": a time in the video, to the hundredth.
 std::string VideoTime(int64_t microseconds) {
@@ -125,49 +120,6 @@ ChosenTick TakeChosen(State& s) {
 }
 
 }  // namespace
-
-std::optional<int64_t> ParseTimeSpec(std::string_view text) {
-  // In seconds: some 31 years, far within int64_t microseconds.
-  constexpr int64_t kLongestTime = 1000000000;
-  // [[hh:]mm:]ss[.fraction]; minutes and seconds after a colon stay below 60.
-  int64_t whole = 0;
-  int fields = 0;
-  size_t at = 0;
-  for (;;) {
-    const size_t begin = at;
-    int64_t value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-      if (value > kLongestTime) return std::nullopt;
-      value = value * 10 + (text[at] - '0');
-      ++at;
-    }
-    if (at == begin) return std::nullopt;
-    if (fields > 0 && value >= 60) return std::nullopt;
-    if (whole > kLongestTime / 60) return std::nullopt;
-    whole = whole * 60 + value;
-    ++fields;
-    if (at < text.size() && text[at] == ':') {
-      if (fields == 3) return std::nullopt;
-      ++at;
-      continue;
-    }
-    break;
-  }
-  int64_t fraction = 0;
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    const size_t begin = at;
-    int64_t scale = 100000;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-      fraction += (text[at] - '0') * scale;  // digits past the microsecond are dropped
-      scale /= 10;
-      ++at;
-    }
-    if (at == begin) return std::nullopt;
-  }
-  if (at != text.size()) return std::nullopt;
-  return whole * 1000000 + fraction;
-}
 
 VideoFrameInput::VideoFrameInput(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
@@ -284,8 +236,7 @@ std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& o, std:
   // recordings joined end to end: a start past it is found by decoding.
   if (s->Length >= 0 && !s->Decoder->TimesMayRestart() &&
       o.StartMicroseconds >= s->Length + kLengthSlackMicroseconds) {
-    return fail("the start, " + Seconds(o.StartMicroseconds) +
-                ", lies past the end of the video (" + Seconds(s->Length) + ")");
+    return fail(StartPastEndMessage(o.StartMicroseconds, s->Length));
   }
   const TickGrid grid{o.StartMicroseconds, o.DurationMicroseconds};
   s->Decoder->LeaveOutUnshown(

@@ -20,23 +20,19 @@
 #include "convert/tick_frames.h"
 #include "convert/video_decoder.h"
 #include "convert/video_fit.h"
+#include "moviefile/movie_format.h"
 
 namespace brisklet {
 
 struct VideoInputOptions {
-  std::string Path;  // for FFmpeg: a file, or "pipe:0" for standard input
-  std::string Name;  // the input in messages; empty: Path
-  int Width = 192;   // the grab in screen pixels: W x z ...
-  int Height = 160;  // ... by H x z
+  std::string Path;             // for FFmpeg: a file, or "pipe:0" for standard input
+  std::string Name;             // the input in messages; empty: Path
+  int Width = kMaxGrabWidth;    // the grab in screen pixels: W x z ...
+  int Height = kMaxGrabHeight;  // ... by H x z
   FitMode Fit = FitMode::Pad;
   int64_t StartMicroseconds = 0;      // video time of the first tick
   int64_t DurationMicroseconds = -1;  // ticks stop this long after the start; -1: at the end
 };
-
-// A time as seconds ("12.5", "90") or as "mm:ss" or "hh:mm:ss" with an
-// optional fraction ("01:02:03.25"), in microseconds; nullopt if the text is
-// no such time.
-std::optional<int64_t> ParseTimeSpec(std::string_view text);
 
 // What the reading did, for the tests and the benchmark.
 struct VideoInputStats : DecodeStats {

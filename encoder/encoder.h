@@ -37,5 +37,7 @@ void BrightChange(EncoderState& s, int32_t brightPosition, int32_t contrPosition
 // records made, with the first half of a pair under way.
 constexpr int kStatusTextSize = 64;  // two 19-digit counts and the words
 void FormatStatusText(const EncoderState& s, char (&out)[kStatusTextSize]);
+// The same text of a count of frames and of bytes.
+void FormatStatusText(int64_t frames, int64_t recordBytes, char (&out)[kStatusTextSize]);
 
 }  // namespace brisklet

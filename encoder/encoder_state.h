@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "moviefile/movie_format.h"
 #include "moviefile/movie_writer.h"
 
 namespace brisklet {
@@ -16,19 +17,24 @@ constexpr int kPlaneColumns = 106;
 constexpr int kPlaneRows = 82;
 using LumaPlane = int32_t[kPlaneRows][kPlaneColumns];
 
-constexpr int kMaxWidth = 96;
-constexpr int kMaxHeight = 80;
-constexpr int kCaptureBufferSize = 100000;  // 192 x 160 x 3 at 50% zoom is the largest grab
+constexpr int kMaxWidth = kMaxMovieWidth;
+constexpr int kMaxHeight = kMaxMovieHeight;
+constexpr int kCaptureBufferSize = 100000;  // holds the largest grab, three bytes a pixel
 constexpr int kHistogramSize = 1024;
-constexpr int kPreviewImageSize = 25000;   // 96 x 80 x 3
-constexpr int kSubframeBufferSize = 1100;  // a whole 96 x 80 bitmap takes 960
+constexpr int kPreviewImageSize = 25000;   // holds the largest picture, three bytes a pixel
+constexpr int kSubframeBufferSize = 1100;  // holds a whole subframe of the largest picture
+static_assert(kMaxGrabWidth * kMaxGrabHeight * 3 <= kCaptureBufferSize);
+static_assert(kMaxWidth * kMaxHeight * 3 <= kPreviewImageSize);
+static_assert(kMaxWidth / 8 * kMaxHeight <= kSubframeBufferSize);
+static_assert(kMaxWidth + 1 <= kPlaneColumns && kMaxHeight + 1 <= kPlaneRows,
+              "the dithering spills into column W and row H");
 
 // No other value converts to it without a cast, so the dithering never meets an unknown method.
 enum DitherMethodId : int32_t { kDitherNone = 0, kDitherOrdered = 1, kDitherFloydSteinberg = 2 };
 
 struct MovieParams {
-  int32_t W = 96;          // movie width: 40..96, a multiple of 8
-  int32_t H = 72;          // movie height: 40..80, a multiple of 4
+  int32_t W = 96;          // movie width: IsAllowedMovieWidth
+  int32_t H = 72;          // movie height: IsAllowedMovieHeight
   int32_t ZoomFactor = 1;  // screen pixels per movie pixel along each axis: 1 "100%", 2 "50%"
   DitherMethodId DitherMethod = kDitherFloydSteinberg;
   int32_t FrameDelayCode = 18;  // a tick lasts FrameDelayCode * 7 / 2 = 63 ms
@@ -76,7 +82,8 @@ struct EncoderState {
 // clang-format on
 static_assert(sizeof(EncoderState) > 280000 && sizeof(EncoderState) < 290000,
               "the size said above");
-static_assert(CaptureBytes({96, 80, 2}) <= size_t(kCaptureBufferSize), "the largest grab fits");
+static_assert(CaptureBytes({kMaxWidth, kMaxHeight, kMaxZoomFactor}) <= size_t(kCaptureBufferSize),
+              "the largest grab fits");
 
 // What a grab gave: a picture in CaptureBuffer, the end of the input (a file
 // read to its end), or a failure (the screen can no longer be read).

@@ -6,9 +6,12 @@
 namespace brisklet {
 
 void FormatStatusText(const EncoderState& s, char (&out)[kStatusTextSize]) {
-  std::snprintf(out, sizeof out, "%lld frames, %lld kbytes",
-                static_cast<long long>(s.RecordedTickCount),
-                static_cast<long long>(RecordBytesMade(s.Writer) >> 10));
+  FormatStatusText(s.RecordedTickCount, RecordBytesMade(s.Writer), out);
+}
+
+void FormatStatusText(int64_t frames, int64_t recordBytes, char (&out)[kStatusTextSize]) {
+  std::snprintf(out, sizeof out, "%lld frames, %lld kbytes", static_cast<long long>(frames),
+                static_cast<long long>(recordBytes >> 10));
 }
 
 }  // namespace brisklet

@@ -45,8 +45,35 @@ constexpr int kHeaderFrameDelayByte = 6;
 constexpr int kFixedHeaderBytes[kMovieHeaderSize] = {'B', 'R', 'K', 1, -1, -1, -1, 0,
                                                      0,   16,  0,   0, 0,  0,  0,  0};
 
+// Movie geometry, the one home of these facts: the widths and heights the
+// player takes (W and H each fill one header byte), and the zooms, screen
+// pixels per movie pixel along each axis, at which a movie is grabbed.
+constexpr int kMinMovieWidth = 40;
+constexpr int kMaxMovieWidth = 96;
+constexpr int kMovieWidthStep = 8;  // a row of a subframe is whole bytes
+constexpr int kMinMovieHeight = 40;
+constexpr int kMaxMovieHeight = 80;
+constexpr int kMovieHeightStep = 4;
+constexpr bool IsAllowedMovieWidth(int w) {
+  return w >= kMinMovieWidth && w <= kMaxMovieWidth && (w - kMinMovieWidth) % kMovieWidthStep == 0;
+}
+constexpr bool IsAllowedMovieHeight(int h) {
+  return h >= kMinMovieHeight && h <= kMaxMovieHeight &&
+         (h - kMinMovieHeight) % kMovieHeightStep == 0;
+}
+struct MovieZoom {
+  int Factor;           // screen pixels per movie pixel along each axis
+  const char* Percent;  // as the window and the command line name it
+};
+// In the order the properties dialog lists them.
+constexpr MovieZoom kMovieZooms[] = {{2, "50%"}, {1, "100%"}};
+constexpr int kMaxZoomFactor = 2;
+// The largest grab: a 96 by 80 movie at 50%, 192 by 160 screen pixels.
+constexpr int kMaxGrabWidth = kMaxMovieWidth * kMaxZoomFactor;
+constexpr int kMaxGrabHeight = kMaxMovieHeight * kMaxZoomFactor;
+
 // The largest record: the whole 96 by 80 picture, 4 + 4 * 12 * 80 bytes.
-constexpr int kMaxRecordSize = kRectPrefixSize + 4 * (96 / 8) * 80;
+constexpr int kMaxRecordSize = kRectPrefixSize + 4 * (kMaxMovieWidth / 8) * kMaxMovieHeight;
 
 // What a movie may hold, header included; readers refuse a file past either
 // cap, so the writer stops before it. 4 GiB holds 39 hours of whole 96 by 80
@@ -75,8 +102,5 @@ static_assert(TickMilliseconds(kFrameDelayCode) == 63 &&
 
 // The 16 header bytes of a movie of width by height pixels.
 void BuildMovieHeader(int width, int height, int frameDelayCode, uint8_t (&out)[kMovieHeaderSize]);
-
-inline bool IsAllowedMovieWidth(int w) { return w >= 40 && w <= 96 && w % 8 == 0; }
-inline bool IsAllowedMovieHeight(int h) { return h >= 40 && h <= 80 && h % 4 == 0; }
 
 }  // namespace brisklet

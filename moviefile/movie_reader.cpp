@@ -19,6 +19,10 @@
 
 namespace brisklet {
 
+// The messages of BadWidth and BadHeight name the allowed sizes.
+static_assert(kMinMovieWidth == 40 && kMaxMovieWidth == 96 && kMovieWidthStep == 8);
+static_assert(kMinMovieHeight == 40 && kMaxMovieHeight == 80 && kMovieHeightStep == 4);
+
 const char* to_string(ReadError error) {
   switch (error) {
     case ReadError::None:

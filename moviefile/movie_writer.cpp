@@ -58,7 +58,7 @@ void CutToLastWholeRecord(MovieWriter& writer) {
   }
 }
 
-// Whether extra more bytes of the record under way would take the movie past a cap.
+// Whether `extra` bytes more in the record under way would take the movie past a cap.
 bool WouldOverfill(const MovieWriter& writer, int64_t extra) {
   if (writer.PendingBytes == 0 && writer.RecordCount >= kMaxMovieRecords) return true;
   return kMovieHeaderSize + writer.BytesWritten + writer.PendingBytes + extra > kMaxMovieFileSize;

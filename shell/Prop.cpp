@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "encoder/dither_methods.h"
 #include "moviefile/movie_format.h"
 #include "shell/Control.h"
 #include "shell/fonts.h"
@@ -23,13 +24,35 @@ namespace {
 constexpr char kCaption[] = "Movie properties";
 constexpr int kClientWidth = 233;
 constexpr int kClientHeight = 182;
-const QStringList kWidths = {"40", "48", "56", "64", "72", "80", "88", "96"};
-const QStringList kHeights = {"40", "44", "48", "52", "56", "60", "64", "68", "72", "76", "80"};
-const QStringList kDitherMethods = {"None", "Ordered", "Floyd-Steinberg"};
-const QStringList kZooms = {"50%", "100%"};  // the first is ZoomFactor 2
 // What an unreadable width or height stands for.
-constexpr int kFallbackWidth = 96;
-constexpr int kFallbackHeight = 80;
+constexpr int kFallbackWidth = brisklet::kMaxMovieWidth;
+constexpr int kFallbackHeight = brisklet::kMaxMovieHeight;
+
+// The allowed sizes from the smallest up, as the lists offer them.
+QStringList Sizes(int smallest, int largest, int step) {
+  QStringList sizes;
+  for (int size = smallest; size <= largest; size += step) sizes << QString::number(size);
+  return sizes;
+}
+
+QStringList ZoomPercents() {
+  QStringList percents;
+  for (const brisklet::MovieZoom& zoom : brisklet::kMovieZooms) percents << zoom.Percent;
+  return percents;
+}
+
+QString ZoomPercent(int factor) {
+  for (const brisklet::MovieZoom& zoom : brisklet::kMovieZooms)
+    if (zoom.Factor == factor) return zoom.Percent;
+  return {};
+}
+
+QStringList DitherCaptions() {
+  QStringList captions;
+  for (const brisklet::DitherMethodName& method : brisklet::kDitherMethods)
+    captions << method.Caption;
+  return captions;
+}
 
 QComboBox* MakeList(QWidget* parent, const char* name, const QRect& place, const QStringList& items,
                     const QString& chosen) {
@@ -69,7 +92,10 @@ TPropForm::TPropForm()
   setModal(true);
   brisklet::AskForFrame(*this, brisklet::WindowFrameKind::FixedDialog);
 
-  W = MakeList(this, "W", {104, 16, 113, 21}, kWidths, "96");
+  const brisklet::MovieParams defaults;
+  W = MakeList(this, "W", {104, 16, 113, 21},
+               Sizes(brisklet::kMinMovieWidth, brisklet::kMaxMovieWidth, brisklet::kMovieWidthStep),
+               QString::number(defaults.W));
   Button1 = new QPushButton("OK", this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(40, 152, 75, 25);
@@ -83,7 +109,10 @@ TPropForm::TPropForm()
   Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Bevel1->lower();  // it frames the fields and must not cover them
   Label1 = MakeLabel(this, "Label1", {16, 20}, "Width");
-  H = MakeList(this, "H", {104, 40, 113, 21}, kHeights, "72");
+  H = MakeList(
+      this, "H", {104, 40, 113, 21},
+      Sizes(brisklet::kMinMovieHeight, brisklet::kMaxMovieHeight, brisklet::kMovieHeightStep),
+      QString::number(defaults.H));
   FR = new QLineEdit("15", this);
   FR->setObjectName("FR");
   FR->setGeometry(104, 88, 97, 21);
@@ -96,11 +125,12 @@ TPropForm::TPropForm()
   UpDown1->setEnabled(false);
   connect(UpDown1, &QSpinBox::valueChanged, FR,
           [this](int rate) { FR->setText(QString::number(rate)); });
-  D = MakeList(this, "D", {104, 112, 113, 21}, kDitherMethods, "Floyd-Steinberg");
+  D = MakeList(this, "D", {104, 112, 113, 21}, DitherCaptions(),
+               brisklet::DitherMethodCaption(defaults.DitherMethod));
   Label2 = MakeLabel(this, "Label2", {16, 44}, "Height");
   Label3 = MakeLabel(this, "Label3", {16, 92}, "Frame rate");
   Label4 = MakeLabel(this, "Label4", {16, 116}, "Dithering method");
-  Z = MakeList(this, "Z", {104, 64, 113, 21}, kZooms, "100%");
+  Z = MakeList(this, "Z", {104, 64, 113, 21}, ZoomPercents(), ZoomPercent(defaults.ZoomFactor));
   Label5 = MakeLabel(this, "Label5", {16, 68}, "Zoom");
 
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
@@ -109,12 +139,14 @@ TPropForm::TPropForm()
 
 brisklet::MovieParams TPropForm::ChosenMovieParams() const {
   brisklet::MovieParams params;
-  params.ZoomFactor = Z->currentIndex() == 0 ? 2 : 1;
+  const int zoom = Z->currentIndex();
+  params.ZoomFactor = zoom < 0 ? 1 : brisklet::kMovieZooms[zoom].Factor;
   params.W = DecimalOr(W->currentText(), kFallbackWidth);
   params.H = DecimalOr(H->currentText(), kFallbackHeight);
   params.FrameDelayCode = brisklet::kFrameDelayCode;
-  params.DitherMethod = D->currentIndex() < 0 ? brisklet::kDitherFloydSteinberg
-                                              : brisklet::DitherMethodId(D->currentIndex());
+  const int dither = D->currentIndex();
+  params.DitherMethod =
+      dither < 0 ? brisklet::kDitherFloydSteinberg : brisklet::kDitherMethods[dither].Id;
   return params;
 }
 

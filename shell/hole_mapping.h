@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 
+#include "moviefile/movie_format.h"
+
 namespace brisklet {
 
-// The largest hole: 96 by 80 movie pixels at 50%.
-constexpr int kMaxHoleWidth = 192;
-constexpr int kMaxHoleHeight = 160;
+// The largest hole is the largest grab.
+constexpr int kMaxHoleWidth = kMaxGrabWidth;
+constexpr int kMaxHoleHeight = kMaxGrabHeight;
 
 // One stream of the cast.
 struct CastPlace {

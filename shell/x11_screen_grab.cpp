@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "moviefile/movie_format.h"
 #include "shell/Frame.h"
 
 namespace brisklet {
 
 namespace {
 
-// The largest hole: 96 by 80 at 50%, four bytes a pixel as X servers keep
-// 24-bit screens.
-constexpr size_t kShmBytes = 192 * 160 * 4;
+// The largest grab, four bytes a pixel as X servers keep 24-bit screens.
+constexpr size_t kShmBytes = size_t{kMaxGrabWidth} * kMaxGrabHeight * 4;
 
 template <typename Reply>
 using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;

@@ -1,55 +1,40 @@
 // The session at the limits of what a movie may be: past the phone's memory
-// card it says so, as the command line warns.
+// card its progress says so, for the command line's warning.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <string>
+#include <memory>
 
 #include "convert/session.h"
 
 namespace brisklet {
 namespace {
 
-// Any picture will do: at compression 0 every record is the whole picture.
-class SamePicture final : public FrameInput {
- public:
-  bool Probe() override { return true; }
-  GrabResult Grab(const MovieParams&, uint8_t*) override { return GrabResult::Picture; }
-  std::string Problem() const override { return ""; }
-};
-
-// The progress says that the movie has outgrown the memory card from the
-// first record that takes it past 128 MB, and not before.
-TEST(SessionLimits, SaysWhenTheMovieOutgrowsTheMemoryCard) {
-  char folder[] = "/tmp/brisklet-limits-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  struct Remover {
-    std::string path;
-    ~Remover() { std::filesystem::remove_all(path); }
-  } remover{folder};
-  ConvertSettings settings;
-  settings.Output = std::string(folder) + "/long.mvi";
-  settings.Params = {96, 80, 1, kDitherNone, 18};
-  SamePicture input;
-  SessionControl control;
-  NoPresentation view;
-  constexpr int64_t kRecord = 4 + 4 * 12 * 80;
-  int64_t told = -1, before = 0;
-  const SessionResult result =
-      RunSession(settings, input, control, view, [&](const SessionProgress& p) {
-        if (told >= 0) return;
-        if (p.OutgrowsMemoryCard) {
-          told = p.BytesWritten;
-          control.Stop();
-        } else {
-          before = p.BytesWritten;
-        }
-      });
-  ASSERT_TRUE(result.Ok()) << result.Problem;
-  EXPECT_GT(kMovieHeaderSize + told, kMemoryCardSize);
-  EXPECT_EQ(told - before, kRecord) << "said at the first record past it";
-  EXPECT_LE(kMovieHeaderSize + before, kMemoryCardSize);
+// From the first record that takes the file, header included, past the
+// card's 128 MB, and not before.
+TEST(SessionLimits, ProgressSaysWhenTheMovieOutgrowsTheMemoryCard) {
+  constexpr int64_t kWholeRecord = 4 + 4 * 12 * 80;
+  constexpr int64_t kLastOnTheCard = kMemoryCardSize - kMovieHeaderSize;
+  const struct {
+    int64_t BytesWritten;
+    bool Outgrows;
+  } cases[] = {
+      {0, false},
+      {kLastOnTheCard - kWholeRecord, false},
+      {kLastOnTheCard, false},
+      {kLastOnTheCard + 1, true},
+      {kLastOnTheCard + kWholeRecord, true},
+  };
+  auto s = std::make_unique<EncoderState>();
+  s->RecordedTickCount = 40;
+  for (const auto& c : cases) {
+    s->Writer.BytesWritten = c.BytesWritten;
+    const SessionProgress p = ProgressAfter(*s, 41, 100);
+    EXPECT_EQ(p.OutgrowsMemoryCard, c.Outgrows) << c.BytesWritten;
+    EXPECT_EQ(p.BytesWritten, c.BytesWritten);
+    EXPECT_EQ(p.Ticks, 41);
+    EXPECT_EQ(p.ExpectedTicks, 100);
+    EXPECT_EQ(p.Frames, 40);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/time_spec.h"
 #include "test_pictures.h"
 
 extern "C" {
@@ -362,27 +363,6 @@ TEST(Grab, RefusesAGrabOfAnotherSize) {
   std::vector<uint8_t> grab(kGrabBytes);
   EXPECT_EQ(input->Grab({88, 80, 2, kDitherNone, 18}, grab.data()), GrabResult::Failed);
   EXPECT_NE(input->Problem().find("bytes"), std::string::npos) << input->Problem();
-}
-
-TEST(ParseTimeSpec, ReadsSecondsAndClockTimes) {
-  const struct {
-    const char* text;
-    int64_t microseconds;
-  } good[] = {
-      {"0", 0},
-      {"12.5", 12500000},
-      {"90", 90000000},
-      {"0.063", 63000},
-      {"1:02", 62000000},
-      {"01:02:03.25", 3723250000},
-      {"00:00:00.000001", 1},
-      {"1.0000009", 1000000},  // past the microsecond: dropped
-      {"100:00:00", 360000000000},
-  };
-  for (const auto& c : good) EXPECT_EQ(ParseTimeSpec(c.text), c.microseconds) << c.text;
-  const char* bad[] = {"",    "abc", "1:", ":5",  "1:60", "1:2:3:4", "-1",   "1.",
-                       "1,5", " 1",  "1 ", "1e3", ".5",   "1:02:60", "1::2", "99999999999"};
-  for (const char* text : bad) EXPECT_EQ(ParseTimeSpec(text), std::nullopt) << '"' << text << '"';
 }
 
 }  // namespace

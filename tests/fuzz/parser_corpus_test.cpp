@@ -1,64 +1,36 @@
 // Every saved input of the events-file and command-line fuzz targets goes
 // through the target's entry again, so a fault the fuzzer once found stays
-// found.
+// found. One test a set, so that the hundreds of inputs cost one process.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
 #include "fuzz/events_fuzz.h"
 #include "fuzz/options_fuzz.h"
+#include "tests/support/saved_inputs.h"
 
 namespace brisklet {
 namespace {
 
 using FuzzEntry = const char* (*)(const uint8_t*, size_t);
 
-struct SavedInput {
-  std::filesystem::path File;
-  FuzzEntry Entry;
-};
-
-std::vector<SavedInput> SavedInputs() {
-  std::vector<SavedInput> inputs;
-  const std::pair<const char*, FuzzEntry> sets[] = {{"events-corpus", FuzzEvents},
-                                                    {"options-corpus", FuzzConvertOptions}};
-  for (const auto& [folder, entry] : sets) {
-    for (const auto& file :
-         std::filesystem::directory_iterator(std::filesystem::path(BRISKLET_TEST_DATA) / folder)) {
-      if (file.is_regular_file() && file.path().filename() != "README.md") {
-        inputs.push_back({file.path(), entry});
-      }
-    }
+void ExpectEveryInputKeepsItsWord(const char* folder, FuzzEntry entry) {
+  const auto files = test::SavedInputs(std::filesystem::path(BRISKLET_TEST_DATA) / folder);
+  ASSERT_FALSE(files.empty()) << folder;
+  for (const std::filesystem::path& file : files) {
+    const std::vector<uint8_t> bytes = test::FileBytes(file);
+    const char* broken = entry(bytes.data(), bytes.size());
+    EXPECT_EQ(broken, nullptr) << file << ": " << (broken != nullptr ? broken : "");
   }
-  std::sort(inputs.begin(), inputs.end(),
-            [](const SavedInput& a, const SavedInput& b) { return a.File < b.File; });
-  return inputs;
 }
 
-class ParserCorpus : public testing::TestWithParam<SavedInput> {};
-
-TEST_P(ParserCorpus, KeepsItsWord) {
-  std::ifstream in(GetParam().File, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  const char* broken = GetParam().Entry(bytes.data(), bytes.size());
-  EXPECT_EQ(broken, nullptr) << (broken != nullptr ? broken : "");
+TEST(ParserCorpus, EverySavedEventsFileKeepsItsWord) {
+  ExpectEveryInputKeepsItsWord("events-corpus", FuzzEvents);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saved, ParserCorpus, testing::ValuesIn(SavedInputs()),
-                         [](const testing::TestParamInfo<SavedInput>& p) {
-                           std::string name = p.param.File.parent_path().filename().string() + "_" +
-                                              p.param.File.filename().string();
-                           std::replace_if(
-                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
-                               '_');
-                           return name;
-                         });
+TEST(ParserCorpus, EverySavedCommandLineKeepsItsWord) {
+  ExpectEveryInputKeepsItsWord("options-corpus", FuzzConvertOptions);
+}
 
 }  // namespace
 }  // namespace brisklet

@@ -227,7 +227,6 @@ TEST(ConversionPreview, RefreshedAtMostOnceEveryTick) {
   } asks[] = {{0, true},   {1, false},  {62, false},  {63, true},   {64, false}, {125, false},
               {126, true}, {400, true}, {401, false}, {462, false}, {463, true}};
   for (const auto& a : asks) EXPECT_EQ(pacer.Due(start + milliseconds(a.At)), a.Due) << a.At;
-  EXPECT_EQ(kPreviewRefreshGap, milliseconds(63));
 }
 
 TEST(ConversionSaveDialog, SuggestsTheVideosNameWithMvi) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime_folder.h"
 #include "shell/startup.h"
 #include "shell_test_support.h"
 #include "xvfb_server.h"
@@ -27,9 +28,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
-  char runtime[] = "/tmp/brisklet-runtime-XXXXXX";  // Qt wants one, mode 0700
-  const bool ownRuntime = !std::getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime);
-  if (ownRuntime) setenv("XDG_RUNTIME_DIR", runtime, 1);
+  const brisklet::test::RuntimeFolder runtime;
   unsetenv("QT_QPA_PLATFORM");
   // BRISKLET_TEST_SCALE=2 runs the tests on a desktop scaled to 200%.
   if (const char* scale = std::getenv("BRISKLET_TEST_SCALE")) {
@@ -42,7 +41,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
-  const int result = brisklet::test::RunAllTestsWithTheForms(argc, argv);
-  if (ownRuntime) rmdir(runtime);
-  return result;
+  return brisklet::test::RunAllTestsWithTheForms(argc, argv);
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "moviefile/movie_format.h"
 #include "tools/brisklet-convert/options.h"
 #include "util/standard_descriptors.h"
+#include "util/standard_output.h"
 
 using namespace brisklet;
 
@@ -75,14 +75,6 @@ void StopOnSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-// Output that did not reach standard output (a full disk behind it) is a failure.
-int FinishStandardOutput(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return Fail(std::string("cannot write to standard output: ") + std::strerror(errno));
-  }
-  return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,11 +89,11 @@ int main(int argc, char** argv) {
   ConvertOptions& options = *parsed;
   if (options.Help) {
     std::fputs(kConvertUsage, stdout);
-    return FinishStandardOutput(0);
+    return FinishStandardOutput("brisklet-convert", 0);
   }
   if (options.Version) {
     std::printf("brisklet-convert %s\n", BRISKLET_VERSION);
-    return FinishStandardOutput(0);
+    return FinishStandardOutput("brisklet-convert", 0);
   }
 
   ConvertSettings& settings = options.Settings;

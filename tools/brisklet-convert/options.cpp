@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "convert/quoted.h"
-#include "convert/video_input.h"
+#include "convert/time_spec.h"
+#include "convert/video_fit.h"
+#include "encoder/dither_methods.h"
+#include "moviefile/movie_format.h"
 #include "util/parse_int.h"
 
 namespace brisklet {
@@ -128,11 +131,13 @@ Result<ConvertOptions> ParseConvertOptions(int argc, char** argv) {
     } else if (arg == "-y") {
       o.Overwrite = true;
     } else if (is("--width")) {
-      const Result<int32_t> n = IntInRange(take("--width"), "--width", 40, 96, 8);
+      const Result<int32_t> n =
+          IntInRange(take("--width"), "--width", kMinMovieWidth, kMaxMovieWidth, kMovieWidthStep);
       if (!n) return Failure{n.Error()};
       o.Params.W = *n;
     } else if (is("--height")) {
-      const Result<int32_t> n = IntInRange(take("--height"), "--height", 40, 80, 4);
+      const Result<int32_t> n = IntInRange(take("--height"), "--height", kMinMovieHeight,
+                                           kMaxMovieHeight, kMovieHeightStep);
       if (!n) return Failure{n.Error()};
       o.Params.H = *n;
     } else if (is("--zoom")) {
@@ -150,15 +155,11 @@ Result<ConvertOptions> ParseConvertOptions(int argc, char** argv) {
       const Result<std::string> taken = take("--dither");
       if (!taken) return Failure{taken.Error()};
       const std::string& value = *taken;
-      if (value == "none") {
-        o.Params.DitherMethod = kDitherNone;
-      } else if (value == "ordered") {
-        o.Params.DitherMethod = kDitherOrdered;
-      } else if (value == "floyd-steinberg") {
-        o.Params.DitherMethod = kDitherFloydSteinberg;
-      } else {
+      const std::optional<DitherMethodId> method = ParseDitherMethod(value);
+      if (!method) {
         return Failure{"--dither must be none, ordered or floyd-steinberg, not " + Quoted(value)};
       }
+      o.Params.DitherMethod = *method;
     } else if (is("--compression")) {
       const Result<int32_t> n = IntInRange(take("--compression"), "--compression", 0, 128, 1);
       if (!n) return Failure{n.Error()};

@@ -27,6 +27,7 @@
 #include "util/result.h"
 #include "util/same_file.h"
 #include "util/standard_descriptors.h"
+#include "util/standard_output.h"
 
 #ifndef BRISKLET_VERSION
 #define BRISKLET_VERSION "unknown"
@@ -38,6 +39,7 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kBadMovie = 1;
 constexpr int kUsage = 2;
+static_assert(kDone == 0 && kBadMovie == 1, "as FinishStandardOutput turns a run into a failure");
 
 constexpr const char* kShortHelp =
     "usage: brisklet-mvi info [--json] FILE\n"
@@ -317,20 +319,6 @@ int RunPlay(const CommandLine& cl, int argc, char** argv) {
   return RunPlayer(argc, argv, movie, options);
 }
 
-// Output that did not reach standard output (a full disk behind it) is a
-// failure, told with the reason of the write that failed.
-int FinishStandardOutput(int status) {
-  errno = 0;
-  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
-  const int why = errno;
-  if (failed && status == kDone) {
-    std::fprintf(stderr, "brisklet-mvi: cannot write to standard output: %s\n",
-                 why != 0 ? std::strerror(why) : "the write failed");
-    return kBadMovie;
-  }
-  return status;
-}
-
 int Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("a command is needed");
@@ -365,7 +353,7 @@ int Main(int argc, char** argv) {
   // then fails with a message instead of the signal ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
-  return FinishStandardOutput(Run(argc, argv));
+  return FinishStandardOutput("brisklet-mvi", Run(argc, argv));
 }
 
 }  // namespace

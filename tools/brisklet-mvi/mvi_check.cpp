@@ -7,7 +7,8 @@ namespace brisklet {
 
 namespace {
 
-long long L(int64_t v) { return static_cast<long long>(v); }
+// A count as printf's %lld takes it.
+long long LongLong(int64_t v) { return static_cast<long long>(v); }
 
 // The part of a fault message that shows the numbers behind it.
 std::string Detail(const ReadResult& f, const MovieHeaderInfo& h, const ByteWindow& bytes,
@@ -15,21 +16,21 @@ std::string Detail(const ReadResult& f, const MovieHeaderInfo& h, const ByteWind
   const int b = bytes.At(f.Offset);
   switch (f.Error) {
     case ReadError::TooLarge:
-      return fileSize >= 0 ? Printf("%lld bytes", L(fileSize)) : "the input goes on past it";
+      return fileSize >= 0 ? Printf("%lld bytes", LongLong(fileSize)) : "the input goes on past it";
     case ReadError::HeaderCut:
-      return Printf("the file has %lld bytes", L(bytes.End()));
+      return Printf("the file has %lld bytes", LongLong(bytes.End()));
     case ReadError::BadSignature:
-      return Printf("byte %lld is 0x%02X, not '%c'", L(f.Offset), b,
+      return Printf("byte %lld is 0x%02X, not '%c'", LongLong(f.Offset), b,
                     kFixedHeaderBytes[f.Offset % kMovieHeaderSize]);
     case ReadError::BadHeaderByte:
-      return Printf("byte %lld is %d, not %d", L(f.Offset), b,
+      return Printf("byte %lld is %d, not %d", LongLong(f.Offset), b,
                     kFixedHeaderBytes[f.Offset % kMovieHeaderSize]);
     case ReadError::BadWidth:
     case ReadError::BadHeight:
     case ReadError::BadFrameDelay:
-      return Printf("byte %lld is %d", L(f.Offset), b);
+      return Printf("byte %lld is %d", LongLong(f.Offset), b);
     case ReadError::RectPrefixCut:
-      return Printf("%lld bytes left of the 4", L(bytes.End() - f.Offset));
+      return Printf("%lld bytes left of the 4", LongLong(bytes.End() - f.Offset));
     case ReadError::BadRectLeft:
       return Printf("left %d", b);
     case ReadError::BadRectTop:
@@ -61,15 +62,16 @@ std::string Detail(const ReadResult& f, const MovieHeaderInfo& h, const ByteWind
       return Printf(
           "a %d x %d record takes %lld bytes (%lld when cut after subframe 2), "
           "%lld are left",
-          width, height, L(4 + 4 * n), L(4 + 2 * n), L(bytes.End() - f.Offset));
+          width, height, LongLong(4 + 4 * n), LongLong(4 + 2 * n),
+          LongLong(bytes.End() - f.Offset));
     }
     case ReadError::TooManyRecords:
-      return Printf("%lld records taken", L(kMaxMovieRecords));
+      return Printf("%lld records taken", LongLong(kMaxMovieRecords));
     case ReadError::FirstRecordNotWhole:
       return Printf("%d x %d at %d, %d in a %d x %d picture", bytes.At(f.Offset + 2),
                     bytes.At(f.Offset + 3), b, bytes.At(f.Offset + 1), h.Width, h.Height);
     case ReadError::NoMemory:
-      return fileSize >= 0 ? Printf("%lld bytes", L(fileSize)) : std::string();
+      return fileSize >= 0 ? Printf("%lld bytes", LongLong(fileSize)) : std::string();
     case ReadError::None:
     case ReadError::CannotOpen:
       return {};
@@ -81,8 +83,9 @@ std::string Detail(const ReadResult& f, const MovieHeaderInfo& h, const ByteWind
 
 std::string DescribeFault(const ReadResult& fault, const MovieHeaderInfo& header,
                           const ByteWindow& bytes, int64_t fileSize) {
-  std::string where = Printf("at byte %lld", L(fault.Offset));
-  where += fault.Record < 0 ? std::string(" (header)") : Printf(" (record %lld)", L(fault.Record));
+  std::string where = Printf("at byte %lld", LongLong(fault.Offset));
+  where += fault.Record < 0 ? std::string(" (header)")
+                            : Printf(" (record %lld)", LongLong(fault.Record));
   std::string text = where + ": " + to_string(fault.Error);
   const std::string detail = Detail(fault, header, bytes, fileSize);
   if (!detail.empty()) text += " (" + detail + ")";
@@ -98,7 +101,7 @@ std::string DescribeCutWarning(int64_t offset, int64_t record) {
   return Printf(
       "at byte %lld (record %lld): the last record ends after its subframe 2; "
       "the recording was killed between the two grabs of a pair",
-      L(offset), L(record));
+      LongLong(offset), LongLong(record));
 }
 
 std::string DescribeCutWarning(const MovieContents& movie) {
@@ -108,7 +111,7 @@ std::string DescribeCutWarning(const MovieContents& movie) {
 }
 
 std::string DescribeEndInsideARecord(const std::string& fault, int64_t goodRecords) {
-  return fault + Printf("; the %lld records before it are shown", L(goodRecords));
+  return fault + Printf("; the %lld records before it are shown", LongLong(goodRecords));
 }
 
 }  // namespace brisklet

@@ -189,7 +189,6 @@ TEST(ConvertFaults, ASignalStopsOnAWholeRecordWithTheStatusLine) {
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   const std::regex statusLine("^(\\d+) frames, (\\d+) kbytes\n");
   const std::vector<uint8_t> frames = Frames(12);
-  int accepted = 0;
   constexpr int kRuns = 40;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -221,9 +220,7 @@ TEST(ConvertFaults, ASignalStopsOnAWholeRecordWithTheStatusLine) {
     EXPECT_EQ(int64_t(movie.Records.size()), frameCount / 2) << err;
     EXPECT_TRUE(movie.Records.empty() || !movie.Records.back().Cut);
     EXPECT_EQ(std::stoll(counts[2]), (FileSize(out.path) - 16) >> 10) << err;
-    if (verdict.empty() && WEXITSTATUS(status) == 128 + signal) ++accepted;
   }
-  EXPECT_EQ(accepted, kRuns);
 }
 
 // A second signal ends a converter at once that waits for a picture which
@@ -252,7 +249,6 @@ TEST(ConvertFaults, AKillLeavesAMovieTheReaderTakes) {
   std::mt19937 random(45);
   const std::vector<uint8_t> frames = Frames(12);
   constexpr int kRuns = 20;
-  int accepted = 0;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     MovieFile out;
@@ -272,9 +268,7 @@ TEST(ConvertFaults, AKillLeavesAMovieTheReaderTakes) {
     const std::string verdict = ReaderVerdict(out.path, movie);
     EXPECT_EQ(verdict, "");
     EXPECT_GE(movie.Records.size(), 1u);
-    if (verdict.empty()) ++accepted;
   }
-  EXPECT_EQ(accepted, kRuns);
 }
 
 struct HalfRecordCase {

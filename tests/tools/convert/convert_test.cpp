@@ -136,6 +136,16 @@ TEST_F(ConvertTest, DeviceThatRefusesWrites) {
   EXPECT_EQ(r.err, "brisklet-convert: Cannot write file /dev/full: No space left on device\n");
 }
 
+// Help that cannot be printed is a failure, with the reason.
+TEST_F(ConvertTest, StandardOutputThatRefusesWrites) {
+  for (const char* option : {"--help", "--version"}) {
+    const RunResult r = Convert(std::string(option) + " > /dev/full");
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "brisklet-convert: cannot write to standard output: No space left on device\n")
+        << option;
+  }
+}
+
 // Past the file size limit a write fails as on a full disk: a message, and
 // the movie keeps its whole records.
 TEST_F(ConvertTest, FileSizeLimit) {
