@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPixmap>
@@ -45,7 +46,10 @@ MoviePlayerWindow::MoviePlayerWindow(const MovieContents& movie, const PlayerOpt
       recordMs_(RecordMilliseconds(movie.Header.FrameDelayCode)),
       tickMs_(TickMilliseconds(movie.Header.FrameDelayCode)),
       blended_(options.StartBlended) {
-  setWindowTitle("brisklet-mvi play");
+  setWindowTitle(options.Title.empty() ? QStringLiteral("brisklet-mvi play")
+                                       : QString::fromStdString(options.Title));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("brisklet"),
+                                 QIcon(QStringLiteral(":/brisklet-mvi/brisklet.svg"))));
   picture_ = new QLabel;
   picture_->setAlignment(Qt::AlignCenter);
   counter_ = new QLabel;
@@ -91,6 +95,7 @@ MoviePlayerWindow::MoviePlayerWindow(const MovieContents& movie, const PlayerOpt
   for (QWidget* w : std::initializer_list<QWidget*>{playButton_, back, step}) w->setEnabled(any);
   StartCanvas(canvas_, movie_.Header);
   if (any) SeekRecord(0);
+  if (any && options.StartPlaying) TogglePlay();
   flickerClock_.start();
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });

@@ -128,6 +128,19 @@ TEST_F(PlayerWindowTest, FlickerShowsOneSubframeInBlackAndWhite) {
   EXPECT_EQ(window.ShownSubframe(), -1);
 }
 
+// Opened from a file manager, the player plays at once, under the movie's
+// name and with the program's icon rather than Qt's.
+TEST_F(PlayerWindowTest, OpenedWithAFileItPlaysUnderItsName) {
+  PlayerOptions options;
+  options.StartPlaying = true;
+  options.Title = "bands.mvi";
+  MoviePlayerWindow window(movie, options);
+  EXPECT_TRUE(window.Playing());
+  EXPECT_EQ(window.windowTitle(), "bands.mvi");
+  EXPECT_FALSE(window.windowIcon().isNull());
+  EXPECT_FALSE(window.windowIcon().pixmap(32, 32).isNull());
+}
+
 TEST(PlayerWindowEmpty, HasNothingToPlay) {
   MovieContents movie;
   movie.Bytes = MovieBytes(40, 40).Bytes;
