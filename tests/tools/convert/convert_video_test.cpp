@@ -195,6 +195,23 @@ TEST(ConvertVideoInput, StandardInput) {
   EXPECT_EQ(r.err.rfind("brisklet-convert: standard input: ", 0), 0u) << r.err;
 }
 
+// After "--" a video and a movie may have names that start with "-": the
+// same movie as from any other name.
+TEST(ConvertVideoInput, NamesThatStartWithADashAfterTheDoubleDash) {
+  const std::string dir = TestTmp(".dash");
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "' && cp '" + Video("n25.nut") +
+                         "' '" + dir + "/-x.nut'")
+                            .c_str()),
+            0);
+  RunResult r = Convert("-y " + Video("n25.nut") + " " + dir + "/plain.mvi");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string line = "cd '" + dir + "' && " + BRISKLET_CONVERT + " -y -- -x.nut -x.mvi 2>err";
+  const int raw = std::system(line.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadBytes(dir + "/err").size();
+  EXPECT_GT(ReadBytes(dir + "/-x.mvi").size(), 16u);
+  EXPECT_TRUE(ReadBytes(dir + "/-x.mvi") == ReadBytes(dir + "/plain.mvi"));
+}
+
 // On a terminal (here the pseudo-terminal of script(1)) a progress line is
 // kept up to date and cleared before the status; --quiet leaves only the status.
 TEST(ConvertVideoMessages, ProgressOnATerminal) {
