@@ -61,6 +61,7 @@ THelpForm::THelpForm()
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
+  Memo1->setAccessibleName("Help");
   Memo1->setReadOnly(true);
   // Selectable and copyable, with no text caret: nothing can be typed here.
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QWindow>
+#include <utility>
 
 #include "moviefile/movie_format.h"
 #include "shell/Control.h"
@@ -103,8 +104,27 @@ TPropForm::TPropForm()
   Z = MakeList(this, "Z", {104, 64, 113, 21}, kZooms, "100%");
   Label5 = MakeLabel(this, "Label5", {16, 68}, "Zoom");
 
+  NameFields();
+
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPropForm::NameFields() {
+  // Each label names its field for a screen reader; Tab goes down the fields
+  // as they stand, then to OK and Cancel.
+  const std::pair<QLabel*, QWidget*> labelled[] = {
+      {Label1, W}, {Label2, H}, {Label5, Z}, {Label3, FR}, {Label4, D}};
+  QWidget* previous = nullptr;
+  for (const auto& [label, field] : labelled) {
+    label->setBuddy(field);
+    field->setAccessibleName(label->text());
+    if (previous) setTabOrder(previous, field);
+    previous = field;
+  }
+  UpDown1->setAccessibleName(Label3->text());
+  setTabOrder(D, Button1);
+  setTabOrder(Button1, Button2);
 }
 
 brisklet::MovieParams TPropForm::ChosenMovieParams() const {

@@ -13,6 +13,7 @@
 #include "shell/Control.h"
 #include "shell/Frame.h"
 #include "shell/Prop.h"
+#include "shell/accessibility.h"
 #include "shell/fonts.h"
 #include "shell/video_conversion.h"
 
@@ -139,6 +140,7 @@ void CreateForms() {
   Form1 = new TForm1();
   FrameForm = new TFrameForm();
   PropForm = new TPropForm();
+  MakeFormsAccessible();
 }
 
 void ConvertVideoOfCommandLine(const std::string& videoPath) {
