@@ -131,3 +131,26 @@ def expect_every_control_named(app, title, at_least):
         if not name:
             fail("%s: the %s at %s has no name" % (title, role, where))
     return controls
+
+
+def names_announced(drive):
+    """(role, name) of each name change a screen reader hears while drive runs."""
+    import threading
+
+    import pyatspi
+    heard = []
+
+    def on_change(event):
+        if event.source is not None:
+            heard.append((event.source.getRoleName(), event.source.name))
+
+    def run():
+        try:
+            drive()
+        finally:
+            pyatspi.Registry.stop()
+    pyatspi.Registry.registerEventListener(on_change, "object:property-change:accessible-name")
+    threading.Thread(target=run).start()
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_change, "object:property-change:accessible-name")
+    return heard
