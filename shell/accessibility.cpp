@@ -60,7 +60,8 @@ class SpeedButtonKeys final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* button = static_cast<QToolButton*>(watched);
+    auto* button = qobject_cast<QToolButton*>(watched);  // none once it is being destroyed
+    if (button == nullptr) return false;
     if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -15,6 +15,7 @@
 #include "shell/Prop.h"
 #include "shell/accessibility.h"
 #include "shell/fonts.h"
+#include "shell/settings_store.h"
 #include "shell/video_conversion.h"
 
 static void InitialiseResources() { Q_INIT_RESOURCE(resources); }
@@ -141,6 +142,7 @@ void CreateForms() {
   FrameForm = new TFrameForm();
   PropForm = new TPropForm();
   MakeFormsAccessible();
+  RememberChoices(*Form1, *PropForm);
 }
 
 void ConvertVideoOfCommandLine(const std::string& videoPath) {

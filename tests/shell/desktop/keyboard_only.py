@@ -82,4 +82,26 @@ try:
 finally:
     program.terminate()
     program.wait()
+
+# The next start remembers: the save dialog opens in the last movie's folder,
+# so a bare name lands there, and the properties are the last movie's.
+program = start(brisklet)
+try:
+    again = scratch("again.mvi")
+    focus(window_named(MAIN))
+    keys("ctrl+n")
+    focus(window_named("New video"))
+    type_text("again.mvi")
+    keys("Return")
+    focus(window_named("Movie properties"))
+    keys("Return")
+    window_gone("Movie properties")
+    focus(window_named(MAIN))
+    keys("ctrl+e")
+    summary = wait_for("the movie of the next start", lambda: info(again))
+    if "88 x 72 pixels" not in summary:
+        fail("the next start did not remember 88 by 72:\n" + summary)
+finally:
+    program.terminate()
+    program.wait()
 finish()
