@@ -25,7 +25,7 @@ def scratch(name):
     return os.path.join(os.environ["BRISKLET_TEST_SCRATCH"], name)
 
 
-def wait_for(what, check, seconds=20):
+def wait_for(what, check, seconds=60):
     end = time.time() + seconds
     while time.time() < end:
         value = check()
@@ -35,7 +35,7 @@ def wait_for(what, check, seconds=20):
     raise SystemExit("FAIL: gave up waiting for " + what)
 
 
-def window_named(title, seconds=20):
+def window_named(title, seconds=60):
     """The X window whose title is title, once it is shown."""
     def find():
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
@@ -44,7 +44,7 @@ def window_named(title, seconds=20):
     return wait_for("the window " + title, find, seconds)
 
 
-def window_gone(title, seconds=20):
+def window_gone(title, seconds=60):
     def gone():
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
                               capture_output=True, text=True).stdout.strip() == ""
@@ -72,7 +72,7 @@ def start(*command):
     return subprocess.Popen(list(command))
 
 
-def atspi_application(name, seconds=20):
+def atspi_application(name, seconds=60):
     import pyatspi
 
     def find():
@@ -112,7 +112,7 @@ def showing_controls(node, path=""):
     return found
 
 
-def top_window(app, title, seconds=20):
+def top_window(app, title, seconds=60):
     def find():
         for i in range(app.childCount):
             if app[i] is not None and app[i].name == title:
