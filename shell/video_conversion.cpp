@@ -31,6 +31,7 @@
 #include "moviefile/movie_writer.h"
 #include "shell/Control.h"
 #include "shell/Prop.h"
+#include "shell/conversion_feedback.h"
 
 namespace brisklet {
 
@@ -309,6 +310,7 @@ void VideoConversion::ShowProgress() {
   if (picture.Preview.empty()) return;
   Form.DrawPreviewPicture(picture.Preview.data(), picture.W, picture.H, picture.ChangeRect);
   Form.ShowStatus(picture.Status.c_str());
+  ShowConversionShare(Form, picture.Status);
 }
 
 void VideoConversion::Record() {
@@ -338,6 +340,7 @@ void VideoConversion::Finish() {
   if (!Worker) return;  // already shown by StopAndWait
   if (Worker->Thread.joinable()) Worker->Thread.join();
   const SessionResult result = Worker->Result;
+  const std::string moviePath = Worker->Settings.Output;
   Worker.reset();
 
   Form.StopBtn->setEnabled(false);
@@ -347,6 +350,7 @@ void VideoConversion::Finish() {
   Form.RecBtn->setEnabled(false);
   Form.NewBtn->setEnabled(true);
   if (!result.Status.empty()) Form.ShowStatus(result.Status.c_str());
+  ReportConversionEnd(Form, moviePath, result);  // before an error box holds the window
 
   switch (result.Fault) {
     case SessionFault::None:

@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
   const bool ownRuntime = !std::getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime);
   if (ownRuntime) setenv("XDG_RUNTIME_DIR", runtime, 1);
   unsetenv("QT_QPA_PLATFORM");
+  // The user's session bus stays out of the tests: a conversion that ends
+  // while the window is not active would notify the user's desktop. A test
+  // with a bus of its own says so.
+  if (!std::getenv("BRISKLET_TEST_PRIVATE_BUS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // BRISKLET_TEST_SCALE=2 runs the tests on a desktop scaled to 200%.
   if (const char* scale = std::getenv("BRISKLET_TEST_SCALE")) {
     setenv("QT_SCALE_FACTOR", scale, 1);
