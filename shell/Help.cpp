@@ -45,8 +45,6 @@ const char* const kHelpTextLines[28] = {
 
 namespace {
 
-constexpr char kCaption[] = "Brisklet - Help";
-
 QString HelpFile(const char* name) {
   QFile file(QStringLiteral(":/brisklet/help/%1").arg(name));
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -81,7 +79,7 @@ THelpForm::THelpForm()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName("HelpForm");
-  setWindowTitle(kCaption);
+  setWindowTitle(tr("Brisklet - Help"));
   setAttribute(Qt::WA_DeleteOnClose);  // nothing refers to a closed help window
   setFont(brisklet::SansSerifFont());
   resize(kClientWidth, kClientHeight);
@@ -89,7 +87,7 @@ THelpForm::THelpForm()
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
-  Memo1->setAccessibleName("Help");
+  Memo1->setAccessibleName(tr("Help"));
   Memo1->setReadOnly(true);
   // Selectable and copyable, with no text caret: nothing can be typed here.
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -21,12 +21,10 @@ TPropForm* PropForm = nullptr;
 
 namespace {
 
-constexpr char kCaption[] = "Movie properties";
 constexpr int kClientWidth = 233;
 constexpr int kClientHeight = 182;
 const QStringList kWidths = {"40", "48", "56", "64", "72", "80", "88", "96"};
 const QStringList kHeights = {"40", "44", "48", "52", "56", "60", "64", "68", "72", "76", "80"};
-const QStringList kDitherMethods = {"None", "Ordered", "Floyd-Steinberg"};
 const QStringList kZooms = {"50%", "100%"};  // the first is ZoomFactor 2
 // What an unreadable width or height stands for.
 constexpr int kFallbackWidth = 96;
@@ -43,7 +41,7 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QRect& place, const
   return list;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, QPoint place, const char* text) {
+QLabel* MakeLabel(QWidget* parent, const char* name, QPoint place, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->move(place);
@@ -64,18 +62,18 @@ TPropForm::TPropForm()
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName("PropForm");
-  setWindowTitle(kCaption);
+  setWindowTitle(tr("Movie properties"));
   setFixedSize(kClientWidth, kClientHeight);
   setFont(brisklet::SansSerifFont());
   setModal(true);
   brisklet::AskForFrame(*this, brisklet::WindowFrameKind::FixedDialog);
 
   W = MakeList(this, "W", {104, 16, 113, 21}, kWidths, "96");
-  Button1 = new QPushButton("OK", this);
+  Button1 = new QPushButton(tr("OK"), this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(40, 152, 75, 25);
   Button1->setDefault(true);
-  Button2 = new QPushButton("Cancel", this);
+  Button2 = new QPushButton(tr("Cancel"), this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(120, 152, 75, 25);
   Bevel1 = new QFrame(this);
@@ -83,7 +81,7 @@ TPropForm::TPropForm()
   Bevel1->setGeometry(8, 8, 217, 137);
   Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Bevel1->lower();  // it frames the fields and must not cover them
-  Label1 = MakeLabel(this, "Label1", {16, 20}, "Width");
+  Label1 = MakeLabel(this, "Label1", {16, 20}, tr("Width"));
   H = MakeList(this, "H", {104, 40, 113, 21}, kHeights, "72");
   FR = new QLineEdit("15", this);
   FR->setObjectName("FR");
@@ -97,12 +95,14 @@ TPropForm::TPropForm()
   UpDown1->setEnabled(false);
   connect(UpDown1, &QSpinBox::valueChanged, FR,
           [this](int rate) { FR->setText(QString::number(rate)); });
-  D = MakeList(this, "D", {104, 112, 113, 21}, kDitherMethods, "Floyd-Steinberg");
-  Label2 = MakeLabel(this, "Label2", {16, 44}, "Height");
-  Label3 = MakeLabel(this, "Label3", {16, 92}, "Frame rate");
-  Label4 = MakeLabel(this, "Label4", {16, 116}, "Dithering method");
+  // In the order of the encoder's dithering methods.
+  const QStringList ditherMethods = {tr("None"), tr("Ordered"), tr("Floyd-Steinberg")};
+  D = MakeList(this, "D", {104, 112, 113, 21}, ditherMethods, ditherMethods[2]);
+  Label2 = MakeLabel(this, "Label2", {16, 44}, tr("Height"));
+  Label3 = MakeLabel(this, "Label3", {16, 92}, tr("Frame rate"));
+  Label4 = MakeLabel(this, "Label4", {16, 116}, tr("Dithering method"));
   Z = MakeList(this, "Z", {104, 64, 113, 21}, kZooms, "100%");
-  Label5 = MakeLabel(this, "Label5", {16, 68}, "Zoom");
+  Label5 = MakeLabel(this, "Label5", {16, 68}, tr("Zoom"));
 
   NameFields();
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -11,6 +12,7 @@
 #include <QToolButton>
 
 #include "shell/Control.h"
+#include "shell/translation.h"
 #include "shell/video_conversion.h"
 #include "util/visible_focus_style.h"
 
@@ -26,22 +28,34 @@ struct ControlText {
   const char* Key;  // nullptr: none
 };
 const ControlText kMainWindowTexts[] = {
-    {"NewBtn", "New video", "Chooses the movie's file and properties and shows the frame window",
+    {"NewBtn", QT_TRANSLATE_NOOP("Brisklet", "New video"),
+     QT_TRANSLATE_NOOP("Brisklet",
+                       "Chooses the movie's file and properties and shows the frame window"),
      kNewVideoKey},
-    {"RecBtn", "Record", "Records what the frame window shows into the movie", kRecordKey},
-    {"PauseBtn", "Pause", "Stops recording for a while; the movie stays open", kPauseKey},
-    {"StopBtn", "Stop", "Ends the movie and closes its file", kStopKey},
-    {"Bright", "Brightness", "The movie's brightness", nullptr},
-    {"Contr", "Contrast", "The movie's contrast", nullptr},
-    {"Cth", "Compression level",
-     "The higher, the more small changes are left out and the smaller the movie", nullptr},
-    {"SpeedButton1", "Help", "Opens the help window", kHelpKey},
-    {"Image2", "Brightness", "", nullptr},
-    {"Image3", "Contrast", "", nullptr},
-    {"Image4", "Compression level", "", nullptr},
-    {"Pv", "Preview",
-     "The picture as the phone will show it; the part that changed since the last picture is "
-     "outlined in blue",
+    {"RecBtn", QT_TRANSLATE_NOOP("Brisklet", "Record"),
+     QT_TRANSLATE_NOOP("Brisklet", "Records what the frame window shows into the movie"),
+     kRecordKey},
+    {"PauseBtn", QT_TRANSLATE_NOOP("Brisklet", "Pause"),
+     QT_TRANSLATE_NOOP("Brisklet", "Stops recording for a while; the movie stays open"), kPauseKey},
+    {"StopBtn", QT_TRANSLATE_NOOP("Brisklet", "Stop"),
+     QT_TRANSLATE_NOOP("Brisklet", "Ends the movie and closes its file"), kStopKey},
+    {"Bright", QT_TRANSLATE_NOOP("Brisklet", "Brightness"),
+     QT_TRANSLATE_NOOP("Brisklet", "The movie's brightness"), nullptr},
+    {"Contr", QT_TRANSLATE_NOOP("Brisklet", "Contrast"),
+     QT_TRANSLATE_NOOP("Brisklet", "The movie's contrast"), nullptr},
+    {"Cth", QT_TRANSLATE_NOOP("Brisklet", "Compression level"),
+     QT_TRANSLATE_NOOP("Brisklet",
+                       "The higher, the more small changes are left out and the smaller the movie"),
+     nullptr},
+    {"SpeedButton1", QT_TRANSLATE_NOOP("Brisklet", "Help"),
+     QT_TRANSLATE_NOOP("Brisklet", "Opens the help window"), kHelpKey},
+    {"Image2", QT_TRANSLATE_NOOP("Brisklet", "Brightness"), "", nullptr},
+    {"Image3", QT_TRANSLATE_NOOP("Brisklet", "Contrast"), "", nullptr},
+    {"Image4", QT_TRANSLATE_NOOP("Brisklet", "Compression level"), "", nullptr},
+    {"Pv", QT_TRANSLATE_NOOP("Brisklet", "Preview"),
+     QT_TRANSLATE_NOOP("Brisklet",
+                       "The picture as the phone will show it; the part that changed since the "
+                       "last picture is outlined in blue"),
      nullptr},
 };
 
@@ -80,14 +94,20 @@ class SpeedButtonKeys final : public QObject {
   QToolButton* pause_;
 };
 
+QString Translated(const char* text) {
+  return *text ? QCoreApplication::translate(kTextContext, text) : QString();
+}
+
+// A control's tooltip is its name, with its key where it has one.
 void NameControl(QWidget& control, const ControlText& text) {
-  control.setAccessibleName(text.Name);
-  control.setAccessibleDescription(text.Description);
+  const QString name = Translated(text.Name);
+  control.setAccessibleName(name);
+  control.setAccessibleDescription(Translated(text.Description));
+  if (!control.toolTip().isEmpty()) control.setToolTip(name);
   if (text.Key == nullptr) return;
   const QKeySequence key(text.Key);
   if (auto* button = qobject_cast<QAbstractButton*>(&control)) button->setShortcut(key);
-  control.setToolTip(
-      QStringLiteral("%1 (%2)").arg(control.toolTip(), key.toString(QKeySequence::NativeText)));
+  control.setToolTip(QStringLiteral("%1 (%2)").arg(name, key.toString(QKeySequence::NativeText)));
 }
 
 void MakeMainWindowAccessible(TForm1& form) {
@@ -112,7 +132,7 @@ void MakeMainWindowAccessible(TForm1& form) {
   form.addAction(form.Conversion->ConvertAct);
   // The status line keeps no name of its own, so that its name is its text
   // and a screen reader hears each new status.
-  form.Info->setAccessibleDescription("Status");
+  form.Info->setAccessibleDescription(Translated(QT_TRANSLATE_NOOP("Brisklet", "Status")));
 }
 
 }  // namespace

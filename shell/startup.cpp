@@ -16,6 +16,7 @@
 #include "shell/accessibility.h"
 #include "shell/fonts.h"
 #include "shell/settings_store.h"
+#include "shell/translation.h"
 #include "shell/video_conversion.h"
 
 static void InitialiseResources() { Q_INIT_RESOURCE(resources); }
@@ -130,6 +131,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 void InitialiseApplication() {
   InitialiseResources();
+  InstallTranslations();
   QApplication::setApplicationName(kApplicationTitle);
   QApplication::setDesktopFileName("brisklet");
   QApplication::setWindowIcon(QIcon(":/brisklet/icons/brisklet.svg"));
@@ -141,6 +143,7 @@ void CreateForms() {
   Form1 = new TForm1();
   FrameForm = new TFrameForm();
   PropForm = new TPropForm();
+  TranslateMainWindow(*Form1);
   MakeFormsAccessible();
   RememberChoices(*Form1, *PropForm);
 }

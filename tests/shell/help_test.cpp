@@ -118,8 +118,9 @@ TEST(HelpText, HasItsTwentyEightLinesAsWritten) {
   EXPECT_EQ(QString::fromUtf8(kHelpTextLines[27]), QString::fromUtf8("Удачи!"));
 }
 
-// Each language's help describes this program: its buttons by their names,
-// the frame window, converting a file, the phone, Wayland and the player.
+// Each language's help describes this program: its buttons by the names
+// their tooltips give in that language, the frame window, converting a file,
+// the phone, Wayland and the player.
 struct HelpCase {
   QLocale Locale;
   const char* Opening;
@@ -127,41 +128,17 @@ struct HelpCase {
 };
 
 TEST(HelpText, EachLanguageDescribesThisProgram) {
-  const std::vector<const char*> english = {"New video",
-                                            "Record",
-                                            "Pause",
-                                            "Stop",
-                                            "frame window",
-                                            "Convert a video file...",
-                                            "brisklet-convert",
-                                            "SL45i",
-                                            "Brisklet midlet",
-                                            "Wayland",
-                                            "brisklet-mvi play",
-                                            "F1"};
-  const std::vector<const char*> german = {"New video",
-                                           "Record",
-                                           "Pause",
-                                           "Stop",
-                                           "Rahmenfenster",
-                                           "Convert a video file...",
-                                           "brisklet-convert",
-                                           "SL45i",
-                                           "Brisklet-Midlet",
-                                           "Wayland",
-                                           "brisklet-mvi play",
-                                           "F1"};
-  const std::vector<const char*> russian = {"New video",
-                                            "Record",
-                                            "Pause",
-                                            "Stop",
-                                            "рамк",
-                                            "Convert a video file...",
-                                            "brisklet-convert",
-                                            "мидлетом Brisklet",
-                                            "Wayland",
-                                            "brisklet-mvi play",
-                                            "F1"};
+  // clang-format off
+  const std::vector<const char*> english = {
+      "New video", "Record", "Pause", "Stop", "frame window", "Convert a video file...",
+      "brisklet-convert", "SL45i", "Brisklet midlet", "Wayland", "brisklet-mvi play", "F1"};
+  const std::vector<const char*> german = {
+      "Neues Video", "Aufnehmen", "Pause", "Stopp", "Rahmenfenster", "Videodatei umwandeln …",
+      "brisklet-convert", "SL45i", "Brisklet-Midlet", "Wayland", "brisklet-mvi play", "F1"};
+  const std::vector<const char*> russian = {
+      "Новое видео", "Запись", "Пауза", "Стоп", "рамк", "Конвертировать видеофайл…",
+      "brisklet-convert", "мидлетом Brisklet", "Wayland", "brisklet-mvi play", "F1"};
+  // clang-format on
   const HelpCase cases[] = {
       {QLocale(QLocale::English, QLocale::UnitedStates), "Brisklet Converter makes movies",
        english},

@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
   const bool ownRuntime = !std::getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime);
   if (ownRuntime) setenv("XDG_RUNTIME_DIR", runtime, 1);
   unsetenv("QT_QPA_PLATFORM");
+  // English, the program's source text, unless the test asks for a language:
+  // the user's own locale must not change what the tests read.
+  const char* language = std::getenv("BRISKLET_TEST_LANGUAGE");
+  setenv("LC_ALL", language ? language : "C.UTF-8", 1);
+  unsetenv("LANGUAGE");
   // The user's session bus stays out of the tests: a conversion that ends
   // while the window is not active would notify the user's desktop. A test
   // with a bus of its own says so.
