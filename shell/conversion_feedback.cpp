@@ -1,5 +1,6 @@
 #include "shell/conversion_feedback.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QVariant>
@@ -60,7 +61,7 @@ ConversionEndText DescribeConversionEnd(const QString& moviePath, const SessionR
   if (result.Ok()) {
     const int64_t playMs = MoviePlayMilliseconds(QFile::encodeName(moviePath).toStdString());
     QString body = playMs >= 0 ? QStringLiteral("%1, %2").arg(name, PlayTime(playMs)) : name;
-    return {QStringLiteral("Movie made"), body, false};
+    return {QCoreApplication::translate("Brisklet", "Movie made"), body, false};
   }
   // As the window's error box says it.
   QString problem;
@@ -71,7 +72,8 @@ ConversionEndText DescribeConversionEnd(const QString& moviePath, const SessionR
   } else {
     problem = QString::fromStdString(result.Problem).section('\n', 0, 0);
   }
-  return {QStringLiteral("Movie not made"), QStringLiteral("%1: %2").arg(name, problem), true};
+  return {QCoreApplication::translate("Brisklet", "Movie not made"),
+          QStringLiteral("%1: %2").arg(name, problem), true};
 }
 
 void ReportConversionEnd(QWidget& window, const std::string& moviePath,

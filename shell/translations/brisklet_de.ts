@@ -99,6 +99,14 @@
         <source>Convert a video file</source>
         <translation>Videodatei umwandeln</translation>
     </message>
+    <message>
+        <source>Movie made</source>
+        <translation>Film fertig</translation>
+    </message>
+    <message>
+        <source>Movie not made</source>
+        <translation>Film nicht erstellt</translation>
+    </message>
 </context>
 <context>
     <name>THelpForm</name>

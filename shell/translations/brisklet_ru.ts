@@ -99,6 +99,14 @@
         <source>Convert a video file</source>
         <translation>Конвертировать видеофайл</translation>
     </message>
+    <message>
+        <source>Movie made</source>
+        <translation>Фильм готов</translation>
+    </message>
+    <message>
+        <source>Movie not made</source>
+        <translation>Фильм не создан</translation>
+    </message>
 </context>
 <context>
     <name>THelpForm</name>
