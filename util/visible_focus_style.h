@@ -4,6 +4,8 @@
 // the user cannot see is chosen. Header only: the window programs link Qt.
 #pragma once
 
+#include <QPainter>
+#include <QPen>
 #include <QProxyStyle>
 #include <QStyleOption>
 
@@ -20,6 +22,15 @@ class VisibleFocusStyle final : public QProxyStyle {
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {
     QProxyStyle::drawControl(element, ShowingFocus(option), painter, widget);
+    // A dialog's default button looks the same with the focus and without:
+    // a dotted line inside its border tells them apart.
+    if (element == CE_PushButton && option && (option->state & State_HasFocus)) {
+      painter->save();
+      painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1, Qt::DotLine));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(option->rect.adjusted(3, 3, -4, -4));
+      painter->restore();
+    }
   }
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                           QPainter* painter, const QWidget* widget) const override {

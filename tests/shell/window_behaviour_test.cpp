@@ -20,6 +20,7 @@
 
 #include "shell/Control.h"
 #include "shell/Help.h"
+#include "shell/Prop.h"
 #include "shell/window_hints.h"
 #include "shell_test_support.h"
 
@@ -251,6 +252,28 @@ TEST_F(MainWindowKeys, TabVisitsEveryControlInOrder) {
     PressKey(Qt::Key_Tab);
   }
   EXPECT_EQ(visited.join(' ').toStdString(), "RecBtn StopBtn Bright Contr Cth SpeedButton1 RecBtn");
+}
+
+// Tab goes down the properties dialog's fields as they stand, then to OK and
+// Cancel, and each field is named by its label.
+TEST_F(MainWindowKeys, PropertiesDialogTabsDownItsFields) {
+  QStringList visited, names;
+  WhenModal([&](QWidget* modal) {
+    if (modal != PropForm || !QApplication::focusWidget()) return false;
+    for (int i = 0; i < 8; ++i) {
+      QWidget* focus = QApplication::focusWidget();
+      visited << focus->objectName();
+      if (!focus->accessibleName().isEmpty()) names << focus->accessibleName();
+      EXPECT_TRUE(FocusShows(focus)) << focus->objectName().toStdString();
+      QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    PropForm->reject();
+    return true;
+  });
+  PropForm->exec();
+  EXPECT_EQ(visited.join(' ').toStdString(), "W H Z FR D Button1 Button2 W");
+  EXPECT_EQ(names.mid(0, 5).join(", ").toStdString(),
+            "Width, Height, Zoom, Frame rate, Dithering method");
 }
 
 // Any pixel of the caret's place on the memo that is not the text's background.
