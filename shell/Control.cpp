@@ -77,7 +77,7 @@ QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& pla
   button->setIcon(glyph);
   button->setIconSize(QSize(16, 16));
   button->setToolTip(hint);
-  button->setFocusPolicy(Qt::NoFocus);  // no keyboard shortcuts: Space must not press it
+  button->setFocusPolicy(Qt::NoFocus);  // until MakeFormsAccessible gives the keyboard its way
   return button;
 }
 
@@ -100,7 +100,7 @@ QSlider* MakeTrackBar(QWidget* parent, const char* name, const QRect& place, int
   bar->setPageStep(tickEvery);
   bar->setValue(start);
   bar->setToolTip(hint);
-  bar->setFocusPolicy(Qt::ClickFocus);  // no part in the Tab order
+  bar->setFocusPolicy(Qt::ClickFocus);  // until MakeFormsAccessible gives the keyboard its way
   return bar;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/Help.h"
 
+#include <QFile>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -43,17 +45,41 @@ const char* const kHelpTextLines[28] = {
 
 namespace {
 
-constexpr char kCaption[] = "Brisklet - Help";
+QString HelpFile(const char* name) {
+  QFile file(QStringLiteral(":/brisklet/help/%1").arg(name));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QString text = QString::fromUtf8(file.readAll());
+  if (text.endsWith('\n')) text.chop(1);
+  return text;
+}
+
+QString OriginalHelpText() {
+  QStringList lines;
+  for (const char* line : kHelpTextLines) lines << QString::fromUtf8(line);
+  return lines.join('\n');
+}
 constexpr int kClientWidth = 335;
 constexpr int kClientHeight = 249;
 
 }  // namespace
 
+QString HelpTextFor(const QLocale& locale) {
+  switch (locale.language()) {
+    case QLocale::Russian:
+      // The original author's text to the original users comes first, as written.
+      return OriginalHelpText() + "\n\n" + HelpFile("help_ru_added.txt");
+    case QLocale::German:
+      return HelpFile("help_de.txt");
+    default:
+      return HelpFile("help_en.txt");
+  }
+}
+
 THelpForm::THelpForm()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName("HelpForm");
-  setWindowTitle(kCaption);
+  setWindowTitle(tr("Brisklet - Help"));
   setAttribute(Qt::WA_DeleteOnClose);  // nothing refers to a closed help window
   setFont(brisklet::SansSerifFont());
   resize(kClientWidth, kClientHeight);
@@ -61,6 +87,7 @@ THelpForm::THelpForm()
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
+  Memo1->setAccessibleName(tr("Help"));
   Memo1->setReadOnly(true);
   // Selectable and copyable, with no text caret: nothing can be typed here.
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -68,9 +95,7 @@ THelpForm::THelpForm()
   Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QStringList lines;
-  for (const char* line : kHelpTextLines) lines << QString::fromUtf8(line);
-  Memo1->setPlainText(lines.join('\n'));
+  Memo1->setPlainText(HelpTextFor(QLocale()));
   Memo1->setGeometry(0, 0, kClientWidth, kClientHeight - 1);
 }
 

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QWindow>
+#include <utility>
 
 #include "encoder/dither_methods.h"
 #include "moviefile/movie_format.h"
@@ -21,7 +22,6 @@ TPropForm* PropForm = nullptr;
 
 namespace {
 
-constexpr char kCaption[] = "Movie properties";
 constexpr int kClientWidth = 233;
 constexpr int kClientHeight = 182;
 // What an unreadable width or height stands for.
@@ -47,10 +47,16 @@ QString ZoomPercent(int factor) {
   return {};
 }
 
+// The captions in the user's language; lupdate finds them here, since the
+// table itself is the encoder's and knows no Qt.
+[[maybe_unused]] const char* const kDitherCaptionsToTranslate[] = {
+    QT_TRANSLATE_NOOP("TPropForm", "None"), QT_TRANSLATE_NOOP("TPropForm", "Ordered"),
+    QT_TRANSLATE_NOOP("TPropForm", "Floyd-Steinberg")};
+
 QStringList DitherCaptions() {
   QStringList captions;
   for (const brisklet::DitherMethodName& method : brisklet::kDitherMethods)
-    captions << method.Caption;
+    captions << TPropForm::tr(method.Caption);
   return captions;
 }
 
@@ -65,7 +71,7 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QRect& place, const
   return list;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, QPoint place, const char* text) {
+QLabel* MakeLabel(QWidget* parent, const char* name, QPoint place, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->move(place);
@@ -86,7 +92,7 @@ TPropForm::TPropForm()
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName("PropForm");
-  setWindowTitle(kCaption);
+  setWindowTitle(tr("Movie properties"));
   setFixedSize(kClientWidth, kClientHeight);
   setFont(brisklet::SansSerifFont());
   setModal(true);
@@ -96,11 +102,11 @@ TPropForm::TPropForm()
   W = MakeList(this, "W", {104, 16, 113, 21},
                Sizes(brisklet::kMinMovieWidth, brisklet::kMaxMovieWidth, brisklet::kMovieWidthStep),
                QString::number(defaults.W));
-  Button1 = new QPushButton("OK", this);
+  Button1 = new QPushButton(tr("OK"), this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(40, 152, 75, 25);
   Button1->setDefault(true);
-  Button2 = new QPushButton("Cancel", this);
+  Button2 = new QPushButton(tr("Cancel"), this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(120, 152, 75, 25);
   Bevel1 = new QFrame(this);
@@ -108,7 +114,7 @@ TPropForm::TPropForm()
   Bevel1->setGeometry(8, 8, 217, 137);
   Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Bevel1->lower();  // it frames the fields and must not cover them
-  Label1 = MakeLabel(this, "Label1", {16, 20}, "Width");
+  Label1 = MakeLabel(this, "Label1", {16, 20}, tr("Width"));
   H = MakeList(
       this, "H", {104, 40, 113, 21},
       Sizes(brisklet::kMinMovieHeight, brisklet::kMaxMovieHeight, brisklet::kMovieHeightStep),
@@ -126,15 +132,34 @@ TPropForm::TPropForm()
   connect(UpDown1, &QSpinBox::valueChanged, FR,
           [this](int rate) { FR->setText(QString::number(rate)); });
   D = MakeList(this, "D", {104, 112, 113, 21}, DitherCaptions(),
-               brisklet::DitherMethodCaption(defaults.DitherMethod));
-  Label2 = MakeLabel(this, "Label2", {16, 44}, "Height");
-  Label3 = MakeLabel(this, "Label3", {16, 92}, "Frame rate");
-  Label4 = MakeLabel(this, "Label4", {16, 116}, "Dithering method");
+               TPropForm::tr(brisklet::DitherMethodCaption(defaults.DitherMethod)));
+  Label2 = MakeLabel(this, "Label2", {16, 44}, tr("Height"));
+  Label3 = MakeLabel(this, "Label3", {16, 92}, tr("Frame rate"));
+  Label4 = MakeLabel(this, "Label4", {16, 116}, tr("Dithering method"));
   Z = MakeList(this, "Z", {104, 64, 113, 21}, ZoomPercents(), ZoomPercent(defaults.ZoomFactor));
-  Label5 = MakeLabel(this, "Label5", {16, 68}, "Zoom");
+  Label5 = MakeLabel(this, "Label5", {16, 68}, tr("Zoom"));
+
+  NameFields();
 
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPropForm::NameFields() {
+  // Each label names its field for a screen reader; Tab goes down the fields
+  // as they stand, then to OK and Cancel.
+  const std::pair<QLabel*, QWidget*> labelled[] = {
+      {Label1, W}, {Label2, H}, {Label5, Z}, {Label3, FR}, {Label4, D}};
+  QWidget* previous = nullptr;
+  for (const auto& [label, field] : labelled) {
+    label->setBuddy(field);
+    field->setAccessibleName(label->text());
+    if (previous) setTabOrder(previous, field);
+    previous = field;
+  }
+  UpDown1->setAccessibleName(Label3->text());
+  setTabOrder(D, Button1);
+  setTabOrder(Button1, Button2);
 }
 
 brisklet::MovieParams TPropForm::ChosenMovieParams() const {

@@ -41,6 +41,9 @@ class TPropForm : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+
+ private:
+  void NameFields();  // accessible names, buddies and the Tab order
 };
 
 extern TPropForm* PropForm;

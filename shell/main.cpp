@@ -17,11 +17,15 @@ int main(int argc, char** argv) {
     std::fputs(brisklet::kUsage, stdout);
     return 0;
   }
+  if (line.Version) {
+    std::printf("brisklet %s\n", BRISKLET_VERSION);
+    return 0;
+  }
   if (!line.Problem.empty()) {
     std::fprintf(stderr, "brisklet: %s\n%s", line.Problem.c_str(), brisklet::kUsage);
     return 2;
   }
-  const std::string problem = brisklet::PrepareWindowSystem();
+  const std::string problem = brisklet::PrepareWindowSystem(line);
   if (!problem.empty()) {
     std::fprintf(stderr, "brisklet: %s\n", problem.c_str());
     return 1;

@@ -13,24 +13,30 @@
 #include "shell/Control.h"
 #include "shell/Frame.h"
 #include "shell/Prop.h"
+#include "shell/accessibility.h"
 #include "shell/fonts.h"
+#include "shell/settings_store.h"
+#include "shell/translation.h"
 #include "shell/video_conversion.h"
 
 static void InitialiseResources() { Q_INIT_RESOURCE(resources); }
 
 namespace brisklet {
 
-std::string PrepareWindowSystem() {
+std::string PrepareWindowSystem(const CommandLine& line) {
 #ifdef BRISKLET_X11
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+  if (!line.Platform.empty()) {
+    if (line.Platform.rfind("xcb", 0) != 0) return {};
+  } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     // Also on a Wayland session, through XWayland: the frame window must know
     // its place on the screen to find the hole in the compositor's picture,
     // and only an X11 window does; a Wayland window is never told its place.
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
-  if (!qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) return {};
+  if (line.Platform.empty() && !qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) return {};
   // Qt would abort without a display; say plainly what is missing instead.
-  const QByteArray display = qgetenv("DISPLAY");
+  const QByteArray display =
+      line.Display.empty() ? qgetenv("DISPLAY") : QByteArray::fromStdString(line.Display);
   if (display.isEmpty()) {
     return "no X display (DISPLAY is not set); Brisklet Converter needs an X11 session, "
            "or XWayland on a Wayland session";
@@ -42,21 +48,71 @@ std::string PrepareWindowSystem() {
     return "cannot open the X display \"" + display.toStdString() +
            "\"; Brisklet Converter needs an X11 session, or XWayland on a Wayland session";
   }
+#else
+  (void)line;
 #endif
   return {};
 }
 
 const char* const kUsage =
-    "Usage: brisklet [VIDEO]\n"
+    "Usage: brisklet [--help] [--version] [QT-OPTIONS] [VIDEO]\n"
     "Records the video under its frame window as a movie for the Siemens SL45i;\n"
-    "with VIDEO, converts that video file in the window.\n";
+    "with VIDEO, converts that video file in the window.\n"
+    "Qt's standard options, such as -platform NAME and -display DISPLAY, are\n"
+    "passed on to Qt.\n";
+
+namespace {
+
+// Qt's own command-line options (QGuiApplication, QApplication and the xcb
+// platform), which Qt reads from argv itself; they take one or two dashes.
+struct QtOption {
+  const char* Name;
+  bool TakesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"session", true},
+    {"style", true},           {"stylesheet", true},
+    {"display", true},         {"name", true},
+    {"title", true},           {"geometry", true},
+    {"reverse", false},        {"widgetcount", false},
+    {"nograb", false},         {"dograb", false},
+    {"sync", false},
+};
+
+const QtOption* FindQtOption(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '-') return nullptr;
+  const std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
+  for (const QtOption& option : kQtOptions) {
+    if (name == option.Name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const QtOption* qtOption = optionsEnded ? nullptr : FindQtOption(argument);
     if (!optionsEnded && (argument == "--help" || argument == "-h")) {
       line.Help = true;
+    } else if (!optionsEnded && argument == "--version") {
+      line.Version = true;
+    } else if (qtOption != nullptr && qtOption->TakesValue) {
+      if (i + 1 == arguments.size()) {
+        line.Problem = "option " + argument + " needs a value";
+      } else {
+        const std::string& value = arguments[++i];
+        if (std::string(qtOption->Name) == "platform") line.Platform = value;
+        if (std::string(qtOption->Name) == "display") line.Display = value;
+      }
+    } else if (qtOption != nullptr) {
+      // a flag for Qt alone
     } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
@@ -75,6 +131,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 void InitialiseApplication() {
   InitialiseResources();
+  InstallTranslations();
   QApplication::setApplicationName(kApplicationTitle);
   QApplication::setDesktopFileName("brisklet");
   QApplication::setWindowIcon(QIcon(":/brisklet/icons/brisklet.svg"));
@@ -86,6 +143,9 @@ void CreateForms() {
   Form1 = new TForm1();
   FrameForm = new TFrameForm();
   PropForm = new TPropForm();
+  TranslateMainWindow(*Form1);
+  MakeFormsAccessible();
+  RememberChoices(*Form1, *PropForm);
 }
 
 void ConvertVideoOfCommandLine(const std::string& videoPath) {

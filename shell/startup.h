@@ -14,6 +14,9 @@ constexpr char kApplicationTitle[] = "Brisklet Converter for SL45";
 struct CommandLine {
   std::string VideoPath;  // empty: none
   bool Help = false;
+  bool Version = false;
+  std::string Platform;  // Qt's -platform, when given
+  std::string Display;   // Qt's -display, when given
   std::string Problem;  // a command line brisklet does not take, in one line
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);  // without argv[0]
@@ -21,9 +24,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);  // wit
 extern const char* const kUsage;
 
 // Before the application object: picks X11 (XWayland on a Wayland session)
-// unless QT_QPA_PLATFORM asks for another platform, and makes sure the X
+// unless -platform or QT_QPA_PLATFORM asks for another platform, and makes sure the X
 // display can be reached. Returns why the program cannot start, or "".
-std::string PrepareWindowSystem();
+std::string PrepareWindowSystem(const CommandLine& line = {});
 
 // After the application object: title, icon, fonts, resources.
 void InitialiseApplication();

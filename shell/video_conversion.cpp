@@ -32,6 +32,7 @@
 #include "moviefile/movie_writer.h"
 #include "shell/Control.h"
 #include "shell/Prop.h"
+#include "shell/conversion_feedback.h"
 
 namespace brisklet {
 
@@ -327,6 +328,7 @@ void VideoConversion::ShowProgress() {
   if (picture.Preview.empty()) return;
   Form.DrawPreviewPicture(picture.Preview.data(), picture.W, picture.H, picture.ChangeRect);
   Form.ShowStatus(picture.Status.c_str());
+  ShowConversionShare(Form, picture.Status);
 }
 
 void VideoConversion::Record() {
@@ -362,6 +364,7 @@ void VideoConversion::Finish() {
   if (!Worker) return;
   if (Worker->Thread.joinable()) Worker->Thread.join();
   const SessionResult result = Worker->Result;
+  const std::string moviePath = Worker->Settings.Output;
   Worker.reset();
   PipeRelease->stop();
   Stopping = false;
@@ -370,7 +373,10 @@ void VideoConversion::Finish() {
   // A window closing says nothing more: the user has left it.
   const bool closing = Form.ClosingWhenEnded();
   Form.MovieEnded();
-  if (!closing) ShowFault(result);
+  if (!closing) {
+    ReportConversionEnd(Form, moviePath, result);  // before an error box holds the window
+    ShowFault(result);
+  }
   emit Finished();
 }
 

@@ -64,18 +64,18 @@ struct Placed {
 
 TEST_F(MainWindowTest, ComponentsSitWhereTheWindowPutsThem) {
   const Placed cases[] = {
-      {"NewBtn", {8, 104, 25, 22}, "New video", true, true},
-      {"RecBtn", {32, 104, 57, 22}, "Record", false, true},
-      {"StopBtn", {88, 104, 25, 22}, "Stop", false, true},
+      {"NewBtn", {8, 104, 25, 22}, "New video (Ctrl+N)", true, true},
+      {"RecBtn", {32, 104, 57, 22}, "Record (Ctrl+R)", false, true},
+      {"StopBtn", {88, 104, 25, 22}, "Stop (Ctrl+E)", false, true},
       {"Bright", {136, 8, 145, 30}, "Brightness", true, true},
       {"Contr", {136, 40, 145, 30}, "Contrast", true, true},
       {"Cth", {136, 70, 145, 30}, "Compression level", true, true},
-      {"PauseBtn", {32, 104, 57, 22}, "Pause", true, false},
+      {"PauseBtn", {32, 104, 57, 22}, "Pause (Ctrl+P)", true, false},
       {"Image2", {120, 10, 17, 17}, "", true, true},
       {"Image3", {120, 42, 17, 17}, "", true, true},
       {"Image4", {120, 74, 17, 17}, "", true, true},
       {"Pv", {8, 8, 105, 89}, "", true, true},
-      {"SpeedButton1", {259, 104, 23, 22}, "Help", true, true},
+      {"SpeedButton1", {259, 104, 23, 22}, "Help (F1)", true, true},
       {"Info", {117, 110, 140, 15}, "", true, true},
   };
   for (const Placed& c : cases) {
@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, TrackBarsHaveTheirRangesTicksAndStartPositions) {
     EXPECT_EQ(c.Slider->tickInterval(), c.Ticks);
     EXPECT_NE(c.Slider->tickPosition(), QSlider::NoTicks);
     EXPECT_EQ(c.Slider->value(), c.Start);
-    EXPECT_FALSE(c.Slider->focusPolicy() & Qt::TabFocus);  // no part in the Tab order
+    EXPECT_TRUE(c.Slider->focusPolicy() & Qt::TabFocus);  // Tab reaches it, arrows move it
   }
 }
 

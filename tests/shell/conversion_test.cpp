@@ -207,6 +207,10 @@ TEST(BriskletCommandLine, TakesOneVideoFileAtMost) {
       {{"a.mp4", "b.mp4"}, "a.mp4", false, "one video file at a time"},
       {{"--frobnicate"}, "", false, "unknown option --frobnicate"},
       {{""}, "", false, "the video file's name is empty"},
+      {{"-platform", "offscreen", "clip.mp4"}, "clip.mp4", false, ""},
+      {{"clip.mp4", "-reverse"}, "clip.mp4", false, ""},
+      {{"-style"}, "", false, "option -style needs a value"},
+      {{"--", "-platform"}, "-platform", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args.empty() ? std::string("(none)") : c.Args.front());
@@ -216,6 +220,32 @@ TEST(BriskletCommandLine, TakesOneVideoFileAtMost) {
     EXPECT_EQ(line.Problem, c.Problem);
   }
 }
+
+// Qt reads its own options from argv; the program only needs the platform
+// and the display, to check the display before Qt would abort on it.
+TEST(BriskletCommandLine, NotesQtsPlatformAndDisplayAndTheVersion) {
+  const CommandLine line =
+      ParseCommandLine({"--platform", "xcb", "-display", ":7", "--version", "clip.mp4"});
+  EXPECT_EQ(line.Platform, "xcb");
+  EXPECT_EQ(line.Display, ":7");
+  EXPECT_TRUE(line.Version);
+  EXPECT_EQ(line.VideoPath, "clip.mp4");
+  EXPECT_TRUE(line.Problem.empty());
+}
+
+#ifdef BRISKLET_X11
+// The display of -display is the one checked; another platform needs none.
+TEST(BriskletCommandLine, ChecksTheDisplayThatQtWillOpen) {
+  CommandLine line;
+  line.Platform = "xcb";
+  line.Display = ":9876";
+  EXPECT_EQ(PrepareWindowSystem(line),
+            "cannot open the X display \":9876\"; Brisklet Converter needs an X11 session, "
+            "or XWayland on a Wayland session");
+  line.Platform = "offscreen";
+  EXPECT_EQ(PrepareWindowSystem(line), "");
+}
+#endif
 
 TEST(ConversionPreview, RefreshedAtMostOnceEveryTick) {
   using std::chrono::milliseconds;

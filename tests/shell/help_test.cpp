@@ -6,11 +6,14 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
+#include <vector>
 
 #include "shell/Control.h"
 #include "shell_test_support.h"
@@ -26,12 +29,16 @@ QList<THelpForm*> OpenHelpWindows() {
   return open;
 }
 
+// The help window of a user with a Russian locale: the original text first.
 class HelpWindowTest : public ::testing::Test {
  protected:
+  void SetUp() override { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
   void TearDown() override {
     for (THelpForm* help : OpenHelpWindows()) help->close();
     QTest::qWait(0);
+    QLocale::setDefault(Before);
   }
+  const QLocale Before;
 };
 
 QString GoldenHelpText() {
@@ -74,14 +81,17 @@ TEST_F(HelpWindowTest, WindowShowsTheTextReadOnlyAndWrapped) {
   EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);  // long lines wrap instead
-  EXPECT_EQ(memo->toPlainText(), GoldenHelpText());
-  EXPECT_EQ(memo->document()->blockCount(), 28);  // hard line breaks between the lines
+  // The 28 lines with hard line breaks between them, then what this program adds.
+  const QString shown = memo->toPlainText();
+  EXPECT_TRUE(shown.startsWith(GoldenHelpText() + "\n\n")) << shown.left(200).toStdString();
+  EXPECT_GT(memo->document()->blockCount(), 30);
+  EXPECT_EQ(memo->document()->findBlockByNumber(27).text(), QString::fromUtf8("Удачи!"));
 
   // Typing changes nothing; the text can be selected.
   memo->setFocus();
   QTest::keyClicks(memo, "xyz");
   QTest::keyClick(memo, Qt::Key_Delete);
-  EXPECT_EQ(memo->toPlainText(), GoldenHelpText());
+  EXPECT_EQ(memo->toPlainText(), shown);
   memo->selectAll();
   EXPECT_TRUE(memo->textCursor().hasSelection());
 
@@ -106,6 +116,61 @@ TEST(HelpText, HasItsTwentyEightLinesAsWritten) {
   // "96х80" is written with the Cyrillic letter.
   EXPECT_TRUE(QString::fromUtf8(kHelpTextLines[14]).contains(QString("96") + QChar(0x0445) + "80"));
   EXPECT_EQ(QString::fromUtf8(kHelpTextLines[27]), QString::fromUtf8("Удачи!"));
+}
+
+// Each language's help describes this program: its buttons by the names
+// their tooltips give in that language, the frame window, converting a file,
+// the phone, Wayland and the player.
+struct HelpCase {
+  QLocale Locale;
+  const char* Opening;
+  std::vector<const char*> Mentions;
+};
+
+TEST(HelpText, EachLanguageDescribesThisProgram) {
+  // clang-format off
+  const std::vector<const char*> english = {
+      "New video", "Record", "Pause", "Stop", "frame window", "Convert a video file...",
+      "brisklet-convert", "SL45i", "Brisklet midlet", "Wayland", "brisklet-mvi play", "F1"};
+  const std::vector<const char*> german = {
+      "Neues Video", "Aufnehmen", "Pause", "Stopp", "Rahmenfenster", "Videodatei umwandeln …",
+      "brisklet-convert", "SL45i", "Brisklet-Midlet", "Wayland", "brisklet-mvi play", "F1"};
+  const std::vector<const char*> russian = {
+      "Новое видео", "Запись", "Пауза", "Стоп", "рамк", "Конвертировать видеофайл…",
+      "brisklet-convert", "мидлетом Brisklet", "Wayland", "brisklet-mvi play", "F1"};
+  // clang-format on
+  const HelpCase cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), "Brisklet Converter makes movies",
+       english},
+      {QLocale(QLocale::French, QLocale::France), "Brisklet Converter makes movies", english},
+      {QLocale::c(), "Brisklet Converter makes movies", english},
+      {QLocale(QLocale::German, QLocale::Germany), "Brisklet Converter macht Filme", german},
+      {QLocale(QLocale::German, QLocale::Austria), "Brisklet Converter macht Filme", german},
+      {QLocale(QLocale::Russian, QLocale::Russia), kHelpTextLines[0], russian},
+  };
+  for (const HelpCase& c : cases) {
+    SCOPED_TRACE(c.Locale.name().toStdString());
+    const QString text = HelpTextFor(c.Locale);
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.Opening))) << text.left(80).toStdString();
+    for (const char* mention : c.Mentions) {
+      EXPECT_TRUE(text.contains(QString::fromUtf8(mention))) << mention;
+    }
+  }
+  // Only the original's own text speaks of another program's buttons.
+  for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::German)}) {
+    EXPECT_FALSE(HelpTextFor(locale).contains("New Movie"));
+    EXPECT_FALSE(HelpTextFor(locale).contains("media player", Qt::CaseInsensitive));
+  }
+}
+
+// A German user's help window is in German, at the same size.
+TEST(HelpWindowLanguage, FollowsTheLocaleAtOpening) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  THelpForm help;
+  QLocale::setDefault(before);
+  EXPECT_EQ(help.Memo1->toPlainText(), HelpTextFor(QLocale(QLocale::German)));
+  EXPECT_EQ(help.size(), QSize(335, 249));
 }
 
 }  // namespace

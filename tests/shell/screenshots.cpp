@@ -2,7 +2,7 @@
 // properties dialog, the frame window over a picture, the help window and the
 // main window converting a video file. Runs its own Xvfb with openbox for the
 // window decorations; the video is made of the painted scene with ffmpeg.
-// Usage: brisklet_screenshots DIR
+// Usage: brisklet_screenshots DIR [SUFFIX]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -105,6 +107,8 @@ bool MakeSceneVideo(SceneWindow& scene, const QString& path) {
 
 int main(int argc, char** argv) {
   const QString folder = argc > 1 ? argv[1] : "docs";
+  // After each picture's name: "-de" for the German windows (run with a German locale).
+  const QString suffix = argc > 2 ? argv[2] : "";
   std::string problem;
   auto server = brisklet::test::XvfbServer::Start(1024, 768, problem);
   if (!server || !server->StartWindowManager(problem)) {
@@ -118,6 +122,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  // The windows as a first start shows them, whatever this user chose before.
+  QTemporaryDir settingsFolder;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
   brisklet::InitialiseApplication();
   // The desktop behind the windows.
   QWidget desktop(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
@@ -140,7 +147,7 @@ int main(int argc, char** argv) {
     PropForm->H->setCurrentText("80");
     PropForm->Z->setCurrentText("50%");
     QTimer::singleShot(300, PropForm, [&] {
-      ok &= Save(PropForm->frameGeometry(), folder + "/screenshot-properties.png");
+      ok &= Save(PropForm->frameGeometry(), folder + "/screenshot-properties" + suffix + ".png");
       PropForm->Button1->click();
     });
   });
@@ -157,10 +164,10 @@ int main(int argc, char** argv) {
   sceneTimer.start(63);
   Settle(2500);
 
-  ok &= Save(Form1->frameGeometry(), folder + "/screenshot-main.png");
+  ok &= Save(Form1->frameGeometry(), folder + "/screenshot-main" + suffix + ".png");
   const QRect around =
       scene.frameGeometry().united(FrameForm->frameGeometry()).adjusted(-12, -12, 12, 12);
-  ok &= Save(around, folder + "/screenshot-frame.png");
+  ok &= Save(around, folder + "/screenshot-frame" + suffix + ".png");
   Form1->StopBtnClick();
 
   Form1->SpeedButton1Click();
@@ -169,7 +176,7 @@ int main(int argc, char** argv) {
     if (w->objectName() == "HelpForm" && w->isVisible()) {
       w->move(120, 120);
       Settle(300);
-      ok &= Save(w->frameGeometry(), folder + "/screenshot-help.png");
+      ok &= Save(w->frameGeometry(), folder + "/screenshot-help" + suffix + ".png");
       w->close();
     }
   }
@@ -185,7 +192,7 @@ int main(int argc, char** argv) {
       QMetaObject::invokeMethod(
           Form1,
           [&] {
-            ok &= Save(Form1->frameGeometry(), folder + "/screenshot-convert.png");
+            ok &= Save(Form1->frameGeometry(), folder + "/screenshot-convert" + suffix + ".png");
             shot.set_value();
           },
           Qt::QueuedConnection);

@@ -30,6 +30,15 @@ int main(int argc, char** argv) {
   }
   const brisklet::test::RuntimeFolder runtime;
   unsetenv("QT_QPA_PLATFORM");
+  // English, the program's source text, unless the test asks for a language:
+  // the user's own locale must not change what the tests read.
+  const char* language = std::getenv("BRISKLET_TEST_LANGUAGE");
+  setenv("LC_ALL", language ? language : "C.UTF-8", 1);
+  unsetenv("LANGUAGE");
+  // The user's session bus stays out of the tests: a conversion that ends
+  // while the window is not active would notify the user's desktop. A test
+  // with a bus of its own says so.
+  if (!std::getenv("BRISKLET_TEST_PRIVATE_BUS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // BRISKLET_TEST_SCALE=2 runs the tests on a desktop scaled to 200%.
   if (const char* scale = std::getenv("BRISKLET_TEST_SCALE")) {
     setenv("QT_SCALE_FACTOR", scale, 1);

@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -213,6 +215,10 @@ void ExpectConvertMakesTheSameMovie(const QString& convert, const QString& folde
 
 int RunAllTestsWithTheForms(int argc, char** argv) {
   QApplication application(argc, argv);
+  // A settings file of the tests' own: the user's remembered choices must
+  // neither change what the tests see nor be changed by them.
+  QTemporaryDir settingsFolder;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
   InitialiseApplication();
   CreateForms();
   Form1->show();

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QImage>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -13,9 +15,12 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "shell/Control.h"
 #include "shell/Help.h"
+#include "shell/Prop.h"
 #include "shell/window_hints.h"
 #include "shell_test_support.h"
 
@@ -55,8 +60,10 @@ TEST(PlaceOnScreen, KeepsAWindowThatFitsAndMovesOneThatDoesNotJustEnough) {
   }
 }
 
-// The program has no keyboard shortcuts: no control of the main window takes
-// the keyboard, so Tab and Space press nothing, in any state of the buttons.
+// The keyboard on the main window: Tab reaches every control, the focus is
+// always drawn, and Space presses the one button that shows it. A focus the
+// user cannot see must never press a button, as it did when the window gave
+// its first button the focus on opening.
 struct KeyboardCase {
   const char* State;
   int Tabs;
@@ -88,50 +95,186 @@ int OpenHelpWindows() {
   return open;
 }
 
-void PressKey(Qt::Key key) {
-  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form1;
-  QTest::keyClick(target, key);
+// Through the window, as the window system delivers a key: shortcut keys
+// are seen too.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(Form1->windowHandle(), key, modifiers);
+  QTest::qWait(0);
 }
 
-TEST_P(MainWindowKeyboard, TabThenSpacePressesNothing) {
-  const KeyboardCase& c = GetParam();
-  const std::string state = c.State;
-  if (state != "idle") ClickNew(Folder.filePath("keys.mvi"));
+// A shortcut key shows its button pressed for a moment, then clicks it.
+void PressShortcut(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+  PressKey(key, modifiers);
+  QTest::qWait(250);
+}
+
+// The control's picture with and without the focus differ: the focus shows.
+bool FocusShows(QWidget* control) {
+  const QImage focused = control->grab().toImage();
+  control->clearFocus();
+  const QImage unfocused = control->grab().toImage();
+  control->setFocus(Qt::OtherFocusReason);
+  return focused != unfocused;
+}
+
+void StartIn(const std::string& state, const QString& path) {
+  if (state != "idle") ClickNew(path);
   if (state == "recording") Click(Form1->RecBtn);
-  const ButtonRow row = CurrentButtons();
+}
+
+void ActivateMainWindow() {
+  Form1->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+}
+
+TEST_P(MainWindowKeyboard, SpacePressesOnlyTheButtonThatShowsTheFocus) {
+  const KeyboardCase& c = GetParam();
+  StartIn(c.State, Folder.filePath("keys.mvi"));
   int newRuns = 0;
   Form1->FileDlgAnswer = [&newRuns] {
     ++newRuns;
     return QString();  // as if the save dialog were cancelled
   };
-  Form1->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+  ActivateMainWindow();
   if (c.BarClickedFirst) Form1->Bright->setFocus(Qt::MouseFocusReason);
-  const int bright = Form1->Bright->value();
   for (int i = 0; i < c.Tabs; ++i) PressKey(Qt::Key_Tab);
-  PressKey(Qt::Key_Space);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_TRUE(FocusShows(focus)) << focus->objectName().toStdString();
+  std::map<QToolButton*, int> presses;
+  std::vector<QMetaObject::Connection> counted;
+  for (QToolButton* button : Form1->findChildren<QToolButton*>()) {
+    counted.push_back(
+        QObject::connect(button, &QToolButton::clicked, [&presses, button] { ++presses[button]; }));
+  }
+  const int bright = Form1->Bright->value();
   PressKey(Qt::Key_Space);
   QTest::qWait(0);
-  EXPECT_EQ(newRuns, 0);
-  EXPECT_EQ(CurrentButtons(), row);
-  EXPECT_EQ(OpenHelpWindows(), 0);
-  EXPECT_EQ(Form1->Bright->value(), bright);
-  if (QWidget* focus = QApplication::focusWidget()) {
-    EXPECT_FALSE(qobject_cast<QToolButton*>(focus)) << focus->objectName().toStdString();
+  for (const auto& connection : counted) QObject::disconnect(connection);
+  auto* focusedButton = qobject_cast<QToolButton*>(focus);
+  EXPECT_EQ(presses.size(), focusedButton ? 1u : 0u);
+  if (focusedButton) {
+    EXPECT_EQ(presses[focusedButton], 1) << focus->objectName().toStdString();
   }
+  EXPECT_EQ(newRuns, focus == Form1->NewBtn ? 1 : 0);
+  EXPECT_EQ(OpenHelpWindows(), focus == Form1->SpeedButton1 ? 1 : 0);
+  EXPECT_EQ(Form1->Bright->value(), bright);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ButtonStates, MainWindowKeyboard,
-    ::testing::Values(KeyboardCase{"idle", 1, false}, KeyboardCase{"idle", 3, false},
+    ::testing::Values(KeyboardCase{"idle", 0, false}, KeyboardCase{"idle", 1, false},
+                      KeyboardCase{"idle", 4, false}, KeyboardCase{"paused", 0, false},
                       KeyboardCase{"paused", 1, false}, KeyboardCase{"paused", 2, false},
-                      KeyboardCase{"recording", 1, false}, KeyboardCase{"recording", 2, false},
-                      KeyboardCase{"recording", 3, false}, KeyboardCase{"idle", 1, true},
-                      KeyboardCase{"recording", 2, true}),
+                      KeyboardCase{"recording", 0, false}, KeyboardCase{"recording", 1, false},
+                      KeyboardCase{"recording", 2, false}, KeyboardCase{"idle", 0, true},
+                      KeyboardCase{"idle", 3, true}, KeyboardCase{"recording", 2, true}),
     [](const auto& tested) {
       return std::string(tested.param.State) + "_" + std::to_string(tested.param.Tabs) + "_Tabs" +
              (tested.param.BarClickedFirst ? "_AfterABarClick" : "");
     });
+
+class MainWindowKeys : public MainWindowKeyboard {};
+
+// Record and Pause share a spot: Space twice records and pauses, and the
+// focus never slips on to Stop.
+TEST_F(MainWindowKeys, RecordAndPauseHandTheFocusToEachOther) {
+  ClickNew(Folder.filePath("toggle.mvi"));
+  ActivateMainWindow();
+  Form1->RecBtn->setFocus(Qt::TabFocusReason);
+  PressKey(Qt::Key_Space);
+  EXPECT_EQ(CurrentButtons(), kRecordingRow);
+  EXPECT_EQ(QApplication::focusWidget(), Form1->PauseBtn);
+  PressKey(Qt::Key_Return);
+  EXPECT_EQ(CurrentButtons(), kPausedRow);
+  EXPECT_EQ(QApplication::focusWidget(), Form1->RecBtn);
+  PressKey(Qt::Key_Space);
+  EXPECT_EQ(CurrentButtons(), kRecordingRow);
+}
+
+// A bar moved with the keyboard during a recording moves, and the movie
+// goes on recording: no key of a bar records, pauses or stops.
+TEST_F(MainWindowKeys, KeysOfABarNeverPauseOrStop) {
+  ClickNew(Folder.filePath("bar.mvi"));
+  Click(Form1->RecBtn);
+  ActivateMainWindow();
+  for (QSlider* bar : {Form1->Bright, Form1->Contr, Form1->Cth}) {
+    SCOPED_TRACE(bar->objectName().toStdString());
+    bar->setFocus(Qt::MouseFocusReason);
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Down,
+                        Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_Space, Qt::Key_Return,
+                        Qt::Key_Escape, Qt::Key_P, Qt::Key_S}) {
+      PressKey(key);
+      EXPECT_EQ(CurrentButtons(), kRecordingRow) << QKeySequence(key).toString().toStdString();
+      EXPECT_EQ(QApplication::focusWidget(), bar);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());  // it moved: End put it at its top
+  }
+}
+
+// The shortcut keys do what their buttons do, wherever the focus is, and
+// each button's tooltip names its key.
+TEST_F(MainWindowKeys, ShortcutKeysPressTheirButtons) {
+  int newRuns = 0;
+  Form1->FileDlgAnswer = [&newRuns] {
+    ++newRuns;
+    return QString();
+  };
+  ActivateMainWindow();
+  Form1->Contr->setFocus(Qt::MouseFocusReason);
+  PressShortcut(Qt::Key_N);
+  EXPECT_EQ(newRuns, 1);
+  PressShortcut(Qt::Key_F1, Qt::NoModifier);
+  EXPECT_EQ(OpenHelpWindows(), 1);
+  CloseHelpWindows();
+  ClickNew(Folder.filePath("shortcuts.mvi"));
+  ActivateMainWindow();
+  Form1->Cth->setFocus(Qt::MouseFocusReason);
+  PressShortcut(Qt::Key_R);
+  EXPECT_EQ(CurrentButtons(), kRecordingRow);
+  PressShortcut(Qt::Key_P);
+  EXPECT_EQ(CurrentButtons(), kPausedRow);
+  PressShortcut(Qt::Key_R);
+  PressShortcut(Qt::Key_E);
+  EXPECT_EQ(CurrentButtons(), kIdleRow);
+  EXPECT_EQ(Form1->State().Writer.Handle, -1);
+  EXPECT_GT(QFileInfo(Folder.filePath("shortcuts.mvi")).size(), 16);
+}
+
+// Tab visits every control of the main window once, in the order they stand.
+TEST_F(MainWindowKeys, TabVisitsEveryControlInOrder) {
+  ClickNew(Folder.filePath("tabs.mvi"));
+  ActivateMainWindow();
+  Form1->RecBtn->setFocus(Qt::TabFocusReason);
+  QStringList visited;
+  for (int i = 0; i < 7; ++i) {
+    visited << QApplication::focusWidget()->objectName();
+    PressKey(Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited.join(' ').toStdString(), "RecBtn StopBtn Bright Contr Cth SpeedButton1 RecBtn");
+}
+
+// Tab goes down the properties dialog's fields as they stand, then to OK and
+// Cancel, and each field is named by its label.
+TEST_F(MainWindowKeys, PropertiesDialogTabsDownItsFields) {
+  QStringList visited, names;
+  WhenModal([&](QWidget* modal) {
+    if (modal != PropForm || !QApplication::focusWidget()) return false;
+    for (int i = 0; i < 8; ++i) {
+      QWidget* focus = QApplication::focusWidget();
+      visited << focus->objectName();
+      if (!focus->accessibleName().isEmpty()) names << focus->accessibleName();
+      EXPECT_TRUE(FocusShows(focus)) << focus->objectName().toStdString();
+      QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    PropForm->reject();
+    return true;
+  });
+  PropForm->exec();
+  EXPECT_EQ(visited.join(' ').toStdString(), "W H Z FR D Button1 Button2 W");
+  EXPECT_EQ(names.mid(0, 5).join(", ").toStdString(),
+            "Width, Height, Zoom, Frame rate, Dithering method");
+}
 
 // Any pixel of the caret's place on the memo that is not the text's background.
 bool CaretShown(QPlainTextEdit* memo, const QRect& caret) {

@@ -316,6 +316,8 @@ int RunPlay(const CommandLine& cl, int argc, char** argv) {
   options.Render = cl.Render;
   options.StartBlended = cl.Blend;
   options.QuitAfterMs = cl.QuitAfterMs;
+  options.StartPlaying = true;
+  options.Title = std::filesystem::path(cl.File).filename().string();
   return RunPlayer(argc, argv, movie, options);
 }
 

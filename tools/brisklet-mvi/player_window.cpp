@@ -4,11 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeySequence>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "moviefile/movie_format.h"
+#include "util/visible_focus_style.h"
 
 namespace brisklet {
 
@@ -45,7 +46,10 @@ MoviePlayerWindow::MoviePlayerWindow(const MovieContents& movie, const PlayerOpt
       recordMs_(RecordMilliseconds(movie.Header.FrameDelayCode)),
       tickMs_(TickMilliseconds(movie.Header.FrameDelayCode)),
       blended_(options.StartBlended) {
-  setWindowTitle("brisklet-mvi play");
+  setWindowTitle(options.Title.empty() ? QStringLiteral("brisklet-mvi play")
+                                       : QString::fromStdString(options.Title));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("brisklet"),
+                                 QIcon(QStringLiteral(":/brisklet-mvi/brisklet.svg"))));
   picture_ = new QLabel;
   picture_->setAlignment(Qt::AlignCenter);
   counter_ = new QLabel;
@@ -62,9 +66,13 @@ MoviePlayerWindow::MoviePlayerWindow(const MovieContents& movie, const PlayerOpt
   zoom_->setValue(options.Render.Scale);
   zoom_->setSuffix("x");
 
+  auto* zoomLabel = new QLabel("Zoom");
+  zoomLabel->setBuddy(zoom_);
+  NameControls(back, step);
+
   auto* controls = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{playButton_, back, step, mode_, outline_,
-                                                    new QLabel("Zoom"), zoom_}) {
+                                                    zoomLabel, zoom_}) {
     controls->addWidget(w);
   }
   controls->addStretch();
@@ -83,19 +91,54 @@ MoviePlayerWindow::MoviePlayerWindow(const MovieContents& movie, const PlayerOpt
     OnTimer();
   });
   connect(zoom_, &QSpinBox::valueChanged, this, [this](int z) { SetZoom(z); });
-  new QShortcut(QKeySequence(Qt::Key_Space), this, [this] { TogglePlay(); });
-  new QShortcut(QKeySequence(Qt::Key_Right), this, [this] { Step(); });
-  new QShortcut(QKeySequence(Qt::Key_Left), this, [this] { StepBack(); });
 
   const bool any = !movie_.Records.empty();
   for (QWidget* w : std::initializer_list<QWidget*>{playButton_, back, step}) w->setEnabled(any);
   StartCanvas(canvas_, movie_.Header);
   if (any) SeekRecord(0);
+  if (any && options.StartPlaying) TogglePlay();
   flickerClock_.start();
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   timer_.start(kTimerMs);
   OnTimer();
+}
+
+void MoviePlayerWindow::NameControls(QPushButton* back, QPushButton* step) {
+  picture_->setAccessibleName("Movie");
+  picture_->setAccessibleDescription(
+      "The movie's picture as the phone's display shows it, record by record");
+  counter_->setAccessibleDescription("Record counter");  // its name is its text
+  playButton_->setAccessibleDescription("Plays or pauses the movie (Space)");
+  back->setAccessibleDescription("The record before, paused (Left)");
+  step->setAccessibleDescription("The next record, paused (Right)");
+  playButton_->setToolTip("Play or pause (Space)");
+  back->setToolTip("The record before (Left)");
+  step->setToolTip("The next record (Right)");
+  mode_->setAccessibleName("Display");
+  zoom_->setAccessibleName("Zoom");
+  // Tab reaches the buttons, a click leaves no focus on them: Space then
+  // presses the button that shows the focus, or plays when none has it.
+  for (QPushButton* button : {playButton_, back, step}) button->setFocusPolicy(Qt::TabFocus);
+}
+
+void MoviePlayerWindow::keyPressEvent(QKeyEvent* event) {
+  // Keys that the focused control leaves alone arrive here.
+  switch (event->key()) {
+    case Qt::Key_Space:
+      TogglePlay();
+      break;
+    case Qt::Key_Right:
+      Step();
+      break;
+    case Qt::Key_Left:
+      StepBack();
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
 }
 
 int MoviePlayerWindow::SubframeAt(int64_t phaseMs, int tickMs, const SubframeWeights& w) {
@@ -239,6 +282,7 @@ int RunPlayer(int argc, char** argv, const MovieContents& movie, const PlayerOpt
   }
   const QtMessageHandler standard = qInstallMessageHandler(HoldStartupMessage);
   QApplication app(argc, argv);
+  QApplication::setStyle(new VisibleFocusStyle);
   qInstallMessageHandler(standard);
   for (const StartupMessage& m : std::exchange(gStartupMessages, {})) {
     if (standard != nullptr) standard(m.Type, QMessageLogContext(), m.Text);

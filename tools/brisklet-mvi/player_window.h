@@ -37,7 +37,11 @@ class MoviePlayerWindow final : public QWidget {
   // Which subframe is on the display phaseMs into a record (0..RecordMs-1).
   static int SubframeAt(int64_t phaseMs, int tickMs, const SubframeWeights& weights);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  void NameControls(QPushButton* back, QPushButton* step);
   void OnTimer();
   void SeekRecord(int64_t record);
   void PauseAt(int64_t record);

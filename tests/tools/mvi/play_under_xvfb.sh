@@ -38,7 +38,7 @@ xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not come up on :$display"; exit 1; 
 player=$!
 shown=no
 for _ in $(seq 50); do
-  if xwininfo -name "brisklet-mvi play" 2>/dev/null | grep -q "Map State: IsViewable"; then
+  if xwininfo -name "$(basename "$movie")" 2>/dev/null | grep -q "Map State: IsViewable"; then
     shown=yes
     break
   fi

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <cstdlib>
 
 #include "tests/tools/mvi/mvi_test_support.h"
@@ -126,6 +128,46 @@ TEST_F(PlayerWindowTest, FlickerShowsOneSubframeInBlackAndWhite) {
   }
   window.SetBlended(true);
   EXPECT_EQ(window.ShownSubframe(), -1);
+}
+
+// Space presses the button that has the focus; with the focus on no button
+// it plays and pauses, and the arrows step, as they always did.
+TEST_F(PlayerWindowTest, SpacePressesTheFocusedButtonElsePlays) {
+  MoviePlayerWindow window(movie, PlayerOptions{});
+  window.show();
+  QPushButton* step = nullptr;
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    if (button->text() == "Step") step = button;
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << button->text().toStdString();
+    EXPECT_FALSE(button->accessibleDescription().isEmpty()) << button->text().toStdString();
+  }
+  ASSERT_NE(step, nullptr);
+  step->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(step, Qt::Key_Space);
+  EXPECT_EQ(window.CurrentRecord(), 1);
+  EXPECT_FALSE(window.Playing());
+  step->clearFocus();
+  QTest::keyClick(&window, Qt::Key_Right);
+  EXPECT_EQ(window.CurrentRecord(), 2);
+  QTest::keyClick(&window, Qt::Key_Left);
+  EXPECT_EQ(window.CurrentRecord(), 1);
+  QTest::keyClick(&window, Qt::Key_Space);
+  EXPECT_TRUE(window.Playing());
+  QTest::keyClick(&window, Qt::Key_Space);
+  EXPECT_FALSE(window.Playing());
+}
+
+// Opened from a file manager, the player plays at once, under the movie's
+// name and with the program's icon rather than Qt's.
+TEST_F(PlayerWindowTest, OpenedWithAFileItPlaysUnderItsName) {
+  PlayerOptions options;
+  options.StartPlaying = true;
+  options.Title = "bands.mvi";
+  MoviePlayerWindow window(movie, options);
+  EXPECT_TRUE(window.Playing());
+  EXPECT_EQ(window.windowTitle(), "bands.mvi");
+  EXPECT_FALSE(window.windowIcon().isNull());
+  EXPECT_FALSE(window.windowIcon().pixmap(32, 32).isNull());
 }
 
 TEST(PlayerWindowEmpty, HasNothingToPlay) {
