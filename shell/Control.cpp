@@ -217,10 +217,14 @@ brisklet::WindowState TForm1::WindowStateNow() const {
 void TForm1::ShowButtons() {
   const brisklet::MovieButtons shown = brisklet::ButtonsOf(WindowStateNow());
   NewBtn->setEnabled(shown.NewEnabled);
-  RecBtn->setVisible(shown.RecVisible);
   RecBtn->setEnabled(shown.RecEnabled);
-  PauseBtn->setVisible(shown.PauseVisible);
   PauseBtn->setEnabled(shown.PauseEnabled);
+  // Record and Pause share a spot: the one coming up is shown before the
+  // other hides, so that a focused button hands its focus to it.
+  if (shown.RecVisible) RecBtn->show();
+  if (shown.PauseVisible) PauseBtn->show();
+  if (!shown.RecVisible) RecBtn->hide();
+  if (!shown.PauseVisible) PauseBtn->hide();
   StopBtn->setEnabled(shown.StopEnabled);
 }
 
