@@ -165,6 +165,7 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
   SessionProgress report;
   report.ExpectedTicks = input.ExpectedTicks();
   auto next = settings.Events.begin();
+  bool stoppedInGrab = false;
   for (int64_t tick = 0;; ++tick) {
     for (; next != settings.Events.end() && next->Tick == tick; ++next) Script(*next, control);
     control.Take(changes);
@@ -184,6 +185,13 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
       break;
     }
     TickStatus status = FrameTick(*s, controls.Cth, input, keeper);
+    if ((status == TickStatus::InputEnded || status == TickStatus::CannotGrab) &&
+        control.StopRequested()) {
+      // Stop ended a read that waited for the input (a pipe's writer gone
+      // quiet): the user's end, as between two ticks, and no fault of the input.
+      result.Stopped = stoppedInGrab = true;
+      break;
+    }
     if (status == TickStatus::InputEnded && !settings.Raw && s->Writer.PendingBytes > 0) {
       LastPictureAgain again;
       status = FrameTick(*s, controls.Cth, again, keeper);
@@ -216,7 +224,8 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
       progress(report);
     }
   }
-  if (result.Ok()) result.Problem = input.Problem();  // a remark such as skipped packets
+  if (result.Ok() && !stoppedInGrab)
+    result.Problem = input.Problem();  // a remark such as skipped packets
   const int64_t pictures = result.Ticks;
   const bool halfRecord = s->Writer.PendingBytes > 0;
   if (s->RecordedTickCount > 0 && s->Writer.RecordCount == 0) {

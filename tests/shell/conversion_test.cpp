@@ -36,6 +36,7 @@
 #include "shell/video_conversion.h"
 #include "shell_test_support.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/quiet_pipe_writer.h"
 
 namespace brisklet::test {
 namespace {
@@ -767,6 +768,59 @@ TEST_F(ConversionTest, StopEndsTheConversionOfAPipeThatNothingWritesInto) {
     EXPECT_FALSE(box->Seen) << box->Text.toStdString();  // the user stopped it: nothing to say
     EXPECT_EQ(CurrentButtons(), kIdleRow);
     EXPECT_FALSE(QFileInfo::exists(movie));
+    StopIfRunning();
+  }
+}
+
+// A program that opens the pipe and goes quiet, before the video's first
+// bytes or within them, keeps the worker waiting in FFmpeg's read: Stop ends
+// the conversion all the same, and the movie keeps its whole records.
+TEST_F(ConversionTest, StopEndsTheConversionOfAPipeWhoseWriterGoesQuiet) {
+  QFile video(Video("n25.ts"));  // 100 frames, 105 KiB
+  ASSERT_TRUE(video.open(QIODevice::ReadOnly));
+  const QByteArray whole = video.readAll();
+  const struct {
+    const char* Name;
+    qsizetype Bytes;  // written before the writer goes quiet
+  } cases[] = {{"nothing written", 0}, {"the first half written", whole.size() / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString pipe = MakePipe(Folder.path(), c.Bytes ? "half-pipe" : "quiet-pipe");
+    const QString movie = PathIn(c.Bytes ? "half.mvi" : "quiet.mvi");
+    test::QuietPipeWriter writer(QFile::encodeName(pipe).toStdString(),
+                                 std::vector<uint8_t>(whole.begin(), whole.begin() + c.Bytes));
+    std::atomic<int64_t> ticks{0};
+    Form1->Conversion->AfterTick = [&ticks](int64_t done) { ticks = done; };
+    Form1->FileDlgAnswer = [movie] { return movie; };
+    AnswerPropForm({});
+    auto box = ExpectMessageBox();
+    Form1->Conversion->ConvertVideoFile(pipe);
+    ASSERT_TRUE(Form1->Conversion->Running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.Written(); }, 10000));
+    // Half the video is some 32 ticks, converted long before the wait is over.
+    if (c.Bytes) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 10; }, 10000));
+    }
+    QTest::qWait(300);
+    Click(Form1->StopBtn);
+    EXPECT_EQ(CurrentButtons(), RowOf(WindowState::Stopping));
+    const bool ended = QTest::qWaitFor([] { return !Form1->Conversion->Running(); }, 10000);
+    if (!ended) writer.Close();  // lets a worker that still waits end
+    EXPECT_TRUE(ended) << "Stop waits for the pipe";
+    WaitForTheEnd();
+    QTest::qWait(50);
+    EXPECT_FALSE(box->Seen) << box->Text.toStdString();  // the user stopped it: nothing to say
+    EXPECT_EQ(CurrentButtons(), kIdleRow);
+    if (!c.Bytes) {
+      EXPECT_FALSE(QFileInfo::exists(movie));
+    } else {
+      MovieContents contents;
+      ASSERT_TRUE(ReadMovieFile(QFile::encodeName(movie).toStdString(), contents).ok());
+      EXPECT_TRUE(ValidateMovie(contents).ok());
+      EXPECT_GE(contents.Records.size(), 5u);
+      EXPECT_FALSE(contents.Records.back().Cut);
+      EXPECT_TRUE(Form1->Info->text().endsWith(" kbytes"));
+    }
     StopIfRunning();
   }
 }
