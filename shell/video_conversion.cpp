@@ -239,6 +239,13 @@ void VideoConversion::ConvertActClick() {
 // dialogs; what is in it the conversion finds out.
 QString VideoConversion::VideoFileProblem(const QString& videoPath) const {
   const QByteArray name = QFile::encodeName(videoPath);
+  struct stat kind;
+  if (::stat(name.constData(), &kind) == 0 && S_ISFIFO(kind.st_mode)) {
+    // Not opened, even for a moment: that would let a writer waiting for
+    // its reader go on, into a pipe that nobody reads once it is closed again.
+    if (::access(name.constData(), R_OK) == 0) return {};
+    return videoPath + ": cannot open: " + QString::fromLocal8Bit(std::strerror(errno));
+  }
   // Without blocking: a pipe without a writer would keep the window waiting.
   const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0)

@@ -79,7 +79,7 @@ TEST(ClosingTheMainWindow, StopsTheConversionFirstAndEndsTheProgram) {
   EXPECT_FALSE(Form1->Info->text().contains('%'));  // the final count
 }
 
-// A pipe that nothing writes into keeps the worker waiting in open(): the
+// A pipe that nothing writes into keeps the worker waiting for a writer: the
 // close must end the program anyway, without an error box. Should the window
 // wait for the worker, a writer with nothing to say comes after 15 s, so
 // that the test fails instead of hanging.

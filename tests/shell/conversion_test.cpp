@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
@@ -25,13 +26,16 @@
 #include <QToolButton>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "moviefile/movie_reader.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
+#include "shell/Prop.h"
 #include "shell/startup.h"
 #include "shell/video_conversion.h"
 #include "shell_test_support.h"
@@ -745,7 +749,7 @@ TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
   EXPECT_TRUE(asked);
 }
 
-// Stop comes while the worker waits in open() for a writer, or at once,
+// Stop comes while the worker waits for a writer, or at once,
 // perhaps before the worker has begun to wait.
 TEST_F(ConversionTest, StopEndsTheConversionOfAPipeThatNothingWritesInto) {
   for (const int waitMs : {200, 0}) {
@@ -770,6 +774,43 @@ TEST_F(ConversionTest, StopEndsTheConversionOfAPipeThatNothingWritesInto) {
     EXPECT_FALSE(QFileInfo::exists(movie));
     StopIfRunning();
   }
+}
+
+// A program already waiting to write into the pipe when the video is chosen
+// gets the worker as its reader: the window's look at the video before the
+// dialogs (here kept up for half a second) lets no waiting writer go on, which
+// would find no reader once it wrote. The movie is the one of the same video
+// given as a file.
+TEST_F(ConversionTest, WriterAlreadyWaitingOnThePipeGivesTheWholeVideo) {
+  const QString file = PathIn("from-file.mvi");
+  ConvertInWindow(Video("n25.ts"), file, {});
+  QFile video(Video("n25.ts"));
+  ASSERT_TRUE(video.open(QIODevice::ReadOnly));
+  const QByteArray whole = video.readAll();
+  const QString pipe = MakePipe(Folder.path(), "waiting-pipe");
+  const QString movie = PathIn("from-pipe.mvi");
+  test::QuietPipeWriter writer(QFile::encodeName(pipe).toStdString(),
+                               std::vector<uint8_t>(whole.begin(), whole.end()));
+  QTest::qWait(100);  // the writer waits in open()
+  Form1->FileDlgAnswer = [movie] { return movie; };
+  std::optional<std::chrono::steady_clock::time_point> shown;
+  WhenModal([&shown](QWidget* modal) {
+    if (modal != PropForm) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!shown) shown = now;
+    if (now - *shown < std::chrono::milliseconds(500)) return false;
+    QTest::mouseClick(PropForm->Button1, Qt::LeftButton);
+    return true;
+  });
+  auto box = ExpectMessageBox();
+  Form1->Conversion->ConvertVideoFile(pipe);
+  const bool written = QTest::qWaitFor([&] { return writer.Written(); }, 10000);
+  writer.Close();  // the end of the video
+  EXPECT_TRUE(written) << "the writer found no reader";
+  WaitForTheEnd();
+  QTest::qWait(50);
+  EXPECT_FALSE(box->Seen) << box->Text.toStdString();
+  EXPECT_EQ(Bytes(movie), Bytes(file));
 }
 
 // A program that opens the pipe and goes quiet, before the video's first

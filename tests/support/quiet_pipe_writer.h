@@ -1,5 +1,6 @@
 // A program that writes into a named pipe and then goes quiet: it opens the
-// pipe for writing once a reader has opened it, writes its bytes, and holds
+// pipe for writing once a reader has opened it, writes its bytes (failing if
+// that reader has gone), and holds
 // the pipe open without writing more until Close. A reader then waits in
 // read() for bytes that do not come. Runs on a thread of its own; the bytes
 // should fit into the pipe (64 KiB) unless the reader takes them all.
@@ -52,6 +53,9 @@ class QuietPipeWriter {
     pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     const int handle = ::open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
     if (handle >= 0) {
+      // A moment before the first write, as a program that has just started
+      // takes: a reader that only looked in has gone by then.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       size_t at = 0;
       while (at < bytes_.size() && !closing_) {
         const ssize_t n = ::write(handle, bytes_.data() + at, bytes_.size() - at);

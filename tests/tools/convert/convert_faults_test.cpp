@@ -271,7 +271,8 @@ TEST(ConvertFaults, ASignalEndsItWhileThePipesWriterIsQuiet) {
     test::QuietPipeWriter writer(pipe, {video.begin(), video.begin() + c.bytes});
     FedConverter converter(pipe + " " + out.path);
     ASSERT_TRUE(converter.Started());
-    while (!writer.Written()) ::usleep(1000);
+    for (int waited = 0; !writer.Written() && waited < 10000; ++waited) ::usleep(1000);
+    ASSERT_TRUE(writer.Written()) << converter.Err();
     // Half the video is some 32 ticks: whole records are in the file long
     // before the converter comes to wait.
     if (c.bytes) {
