@@ -140,6 +140,11 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
     return fail(SessionFault::CannotCreateFile,
                 DescribeMovieStatus(s->Writer, MovieStatus::CannotCreateFile, settings.Output));
   }
+  // The name was looked at before; what was opened is what the movie goes to.
+  if (Result<> file = CheckOpenedOutputIsAFile(s->Writer.Handle, settings.Output); !file) {
+    CloseMovieFile(s->Writer);
+    return fail(SessionFault::OutputRefused, file.Error());
+  }
   if (const MovieStatus header = WriteMovieHeader(s->Writer, p.W, p.H, p.FrameDelayCode);
       header != MovieStatus::Ok) {
     std::string problem = DescribeMovieStatus(s->Writer, header, settings.Output);

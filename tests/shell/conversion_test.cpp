@@ -2,7 +2,10 @@
 // a drop, the preview panel's menu), the dialogs, the worker with the
 // buttons and bars, and the movies, which must be what brisklet-convert makes
 // of the same video with the same settings and presses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QUrl>
 #include <atomic>
@@ -30,6 +34,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "moviefile/movie_reader.h"
@@ -747,6 +752,46 @@ TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
     StopIfRunning();
   }
   EXPECT_TRUE(asked);
+}
+
+// A pipe that takes the movie's name while the properties dialog is up,
+// after the name was found fit, is refused once opened, with the same
+// message; the recording never writes into it.
+TEST_F(ConversionTest, PipeSwappedInForTheMovieWhileThePropertiesAreAskedIsRefused) {
+  const QString movie = PathIn("swapped.mvi");
+  const QByteArray name = QFile::encodeName(movie);
+  Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
+  Form1->FileDlgAnswer = [movie] { return movie; };
+  WhenModal([name](QWidget* modal) {
+    if (modal != PropForm) return false;
+    EXPECT_EQ(::mkfifo(name.constData(), 0600), 0);
+    QTest::mouseClick(PropForm->Button1, Qt::LeftButton);
+    return true;
+  });
+  // Takes what reaches the pipe, so that a recording into it never blocks.
+  std::atomic<bool> done{false};
+  std::atomic<qint64> reached{0};
+  std::thread drain([&] {
+    while (!done && ::access(name.constData(), F_OK) != 0) QThread::msleep(5);
+    const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char bytes[4096];
+    while (!done) {
+      const ssize_t n = reader >= 0 ? ::read(reader, bytes, sizeof bytes) : 0;
+      if (n > 0) reached += n;
+      if (n <= 0) QThread::msleep(5);
+    }
+    if (reader >= 0) ::close(reader);
+  });
+  auto box = ExpectMessageBox();
+  Click(Form1->NewBtn);
+  const bool seen = QTest::qWaitFor([&] { return box->Seen; }, 3000);
+  StopIfRunning();
+  done = true;
+  drain.join();
+  ASSERT_TRUE(seen) << "the movie went into the pipe";
+  ExpectErrorLeftIdle(*box, "cannot write the movie to " + movie + ": it is a pipe, not a file");
+  EXPECT_EQ(reached.load(), 0);
+  EXPECT_TRUE(QFileInfo(movie).exists());
 }
 
 // Stop comes while the worker waits for a writer, or at once,
