@@ -1,12 +1,20 @@
 #include "convert/input_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace brisklet {
+
+namespace {
+
+// How often a wait for a pipe's writer asks whether to stop.
+constexpr int kStopAskedMilliseconds = 20;
+
+}  // namespace
 
 int OpenInputFile(const std::string& path, struct stat& info, std::string& error,
                   const std::string& what) {
@@ -23,6 +31,32 @@ int OpenInputFile(const std::string& path, struct stat& info, std::string& error
     return -1;
   }
   return handle;
+}
+
+int OpenPipeWithoutBlocking(const std::string& path, const StopQuery& stopAsked,
+                            std::string& error) {
+  const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return -1;
+  }
+  // Before its writer comes, a pipe opened so reads as ended: wait for the
+  // writer's first bytes, or for its end if it says nothing.
+  pollfd writer{handle, POLLIN, 0};
+  for (;;) {
+    if (stopAsked && stopAsked()) {
+      error = "stopped while waiting for a program to write into " + path;
+      break;
+    }
+    const int ready = ::poll(&writer, 1, kStopAskedMilliseconds);
+    if (ready > 0) return handle;
+    if (ready < 0 && errno != EINTR) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      break;
+    }
+  }
+  ::close(handle);
+  return -1;
 }
 
 HandleCloser::~HandleCloser() {

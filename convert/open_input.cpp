@@ -10,7 +10,8 @@
 
 namespace brisklet {
 
-Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settings) {
+Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settings,
+                                                   const StopQuery& stopAsked) {
   const MovieParams& p = settings.Params;
   std::string error;
   if (settings.Raw) {
@@ -25,9 +26,9 @@ Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settin
   struct stat info;
   if (settings.Input != "-" && ::stat(settings.Input.c_str(), &info) == 0 &&
       S_ISFIFO(info.st_mode)) {
-    // FFmpeg would wait in open() for a writer that may never come; opened
-    // here, a pipe without one reads as empty.
-    pipe.Handle = OpenInputFile(settings.Input, info, error);
+    // FFmpeg would wait in open() and in read() for a writer that may never
+    // come or may go quiet, and hear no Stop meanwhile.
+    pipe.Handle = OpenPipeWithoutBlocking(settings.Input, stopAsked, error);
     if (pipe.Handle < 0) return Failure{error};
     video.Path = "pipe:" + std::to_string(pipe.Handle);
   }
@@ -37,6 +38,7 @@ Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settin
   video.Fit = settings.Fit;
   video.StartMicroseconds = settings.StartMicroseconds;
   video.DurationMicroseconds = settings.DurationMicroseconds;
+  video.StopAsked = stopAsked;
   std::unique_ptr<VideoFrameInput> input = OpenVideoInput(video, error);
   if (!input) return Failure{error};
   if (pipe.Handle >= 0) input->KeepOpen(std::exchange(pipe.Handle, -1));

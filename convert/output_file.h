@@ -13,4 +13,9 @@ namespace brisklet {
 // yet, or any other kind of file, passes. Looks at the name only: opens nothing.
 Result<> CheckOutputIsAFile(const std::string& output);
 
+// The same for the movie opened as output, by its handle: a name swapped for a
+// pipe after CheckOutputIsAFile is refused with the same message before
+// anything is written into it.
+Result<> CheckOpenedOutputIsAFile(int handle, const std::string& output);
+
 }  // namespace brisklet

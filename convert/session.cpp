@@ -150,6 +150,11 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
     return fail(SessionFault::CannotCreateFile,
                 DescribeMovieStatus(s->Writer, MovieStatus::CannotCreateFile, settings.Output));
   }
+  // The name was looked at before; what was opened is what the movie goes to.
+  if (Result<> file = CheckOpenedOutputIsAFile(s->Writer.Handle, settings.Output); !file) {
+    CloseMovieFile(s->Writer);
+    return fail(SessionFault::OutputRefused, file.Error());
+  }
   if (const MovieStatus header = WriteMovieHeader(s->Writer, p.W, p.H, p.FrameDelayCode);
       header != MovieStatus::Ok) {
     std::string problem = DescribeMovieStatus(s->Writer, header, settings.Output);
@@ -174,6 +179,7 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
   SessionControl::Changes changes;
   const int64_t expectedTicks = input.ExpectedTicks();
   auto next = settings.Events.begin();
+  bool stoppedInGrab = false;
   for (int64_t tick = 0;; ++tick) {
     for (; next != settings.Events.end() && next->Tick == tick; ++next) Script(*next, control);
     control.Take(changes);
@@ -193,6 +199,13 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
       break;
     }
     TickStatus status = FrameTick(*s, controls.Cth, input, keeper);
+    if ((status == TickStatus::InputEnded || status == TickStatus::CannotGrab) &&
+        control.StopRequested()) {
+      // Stop ended a read that waited for the input (a pipe's writer gone
+      // quiet): the user's end, as between two ticks, and no fault of the input.
+      result.Stopped = stoppedInGrab = true;
+      break;
+    }
     if (status == TickStatus::InputEnded && !settings.Raw && s->Writer.PendingBytes > 0) {
       LastPictureAgain again;
       status = FrameTick(*s, controls.Cth, again, keeper);
@@ -219,7 +232,8 @@ SessionResult RunSession(const ConvertSettings& settings, FrameInput& input,
     }
     if (progress) progress(ProgressAfter(*s, result.Ticks, expectedTicks));
   }
-  if (result.Ok()) result.Problem = input.Problem();  // a remark such as skipped packets
+  if (result.Ok() && !stoppedInGrab)
+    result.Problem = input.Problem();  // a remark such as skipped packets
   const int64_t pictures = result.Ticks;
   const bool halfRecord = s->Writer.PendingBytes > 0;
   if (s->RecordedTickCount > 0 && s->Writer.RecordCount == 0) {

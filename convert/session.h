@@ -58,6 +58,8 @@ struct SessionResult {
 // whole record (its last picture is shown for one more tick); raw frames keep
 // a tick each, and a half record left at the end is cut, with a remark.
 // Pictures recorded that make no whole record leave no movie behind.
+// A grab that ends or fails once Stop was pressed (an input that gives up a
+// wait for its pipe when asked) is a Stop, with nothing said of the input.
 //
 // Everything runs on the calling thread: view.DrawPreview at every tick,
 // view.ShowStatus at every 16th tick and at Stop, and progress after every

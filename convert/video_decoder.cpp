@@ -75,7 +75,13 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const VideoDecoderOptions& opti
     error = std::move(why);
     return nullptr;
   };
-  AVFormatContext* format = nullptr;
+  AVFormatContext* format = avformat_alloc_context();
+  if (!format) return fail("out of memory");
+  if (options.StopAsked) {
+    d->stopAsked_ = options.StopAsked;
+    format->interrupt_callback = {&VideoDecoder::Interrupted, d.get()};
+  }
+  // Frees format if it fails.
   int result = avformat_open_input(&format, options.Path.c_str(), nullptr, nullptr);
   if (result < 0) return fail("cannot open: " + AvErrorText(result));
   d->format_.reset(format);
@@ -89,6 +95,10 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const VideoDecoderOptions& opti
 }
 
 VideoDecoder::~VideoDecoder() = default;
+
+int VideoDecoder::Interrupted(void* decoder) {
+  return static_cast<VideoDecoder*>(decoder)->stopAsked_() ? 1 : 0;
+}
 
 bool VideoDecoder::Fail(std::string message) {
   if (error_.empty()) error_ = std::move(message);
@@ -273,6 +283,7 @@ bool VideoDecoder::FillAhead() {
       demuxEnded_ = true;
       break;
     }
+    if (result == AVERROR_EXIT) return Fail("stopped while reading");
     if (result < 0) {
       if (format_->pb && format_->pb->error) {
         return Fail("cannot read the file: " + AvErrorText(result));

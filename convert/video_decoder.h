@@ -63,6 +63,10 @@ struct VideoDecoderOptions {
   int GridWidth = kMaxGrabWidth;
   int GridHeight = kMaxGrabHeight;
   FitMode Fit = FitMode::Pad;
+  // Asked by FFmpeg, on the thread that reads, while it waits for the file
+  // (a pipe's writer that has gone quiet): true ends the wait, and the
+  // opening or the reading fails. May be empty.
+  std::function<bool()> StopAsked;
 };
 
 class VideoDecoder final : public FrameStream {
@@ -99,6 +103,7 @@ class VideoDecoder final : public FrameStream {
 
  private:
   VideoDecoder() = default;
+  static int Interrupted(void* decoder);
   bool Fail(std::string message);
   bool FindVideoStream(const AVCodec*& decoder);
   bool OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& options);
@@ -120,6 +125,7 @@ class VideoDecoder final : public FrameStream {
   bool intraOnly_ = false;  // every frame stands alone: an unshown one need not be decoded
   size_t window_ = 1;       // packets read ahead of the one sent next
   TickQuery ticksWithin_;
+  std::function<bool()> stopAsked_;
 
   std::deque<PacketPtr> ahead_;      // read and not yet sent, in file order
   std::deque<int64_t> recentPts_;    // the last packets sent, for frames shown after them

@@ -228,6 +228,7 @@ std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& o, std:
   decoding.GridWidth = o.Width;
   decoding.GridHeight = o.Height;
   decoding.Fit = o.Fit;
+  decoding.StopAsked = o.StopAsked;
   std::string why;
   s->Decoder = VideoDecoder::Open(decoding, why);
   if (!s->Decoder) return fail(why);

@@ -6,7 +6,8 @@
 // thread of their own a few ticks ahead, started by the first Grab, so that
 // decoding goes on while the session scales and encodes. The input is used
 // from one thread (the session's); destroying it ends the reading thread,
-// after the read under way, which on a pipe waits for its writer.
+// after the read under way, which on a pipe waits for its writer until
+// StopAsked ends it.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@ struct VideoInputOptions {
   FitMode Fit = FitMode::Pad;
   int64_t StartMicroseconds = 0;      // video time of the first tick
   int64_t DurationMicroseconds = -1;  // ticks stop this long after the start; -1: at the end
+  StopQuery StopAsked;                // true ends a read that waits; may be empty
 };
 
 // What the reading did, for the tests and the benchmark.

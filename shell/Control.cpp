@@ -287,6 +287,15 @@ bool TForm1::StartMovie(const QString& path) {
     ShowError(brisklet::to_string(status));
     return false;
   }
+  // The name was looked at before the properties were asked; a pipe that
+  // took it since would keep the window waiting in write.
+  if (const brisklet::Result<> file = brisklet::CheckOpenedOutputIsAFile(
+          Encoder->Writer.Handle, QFile::encodeName(path).toStdString());
+      !file) {
+    brisklet::CloseMovieFile(Encoder->Writer);
+    ShowError(file.Error().c_str());
+    return false;
+  }
   const brisklet::MovieParams params = PropForm->ChosenMovieParams();
   status = brisklet::WriteMovieHeader(Encoder->Writer, params.W, params.H, params.FrameDelayCode);
   if (status != brisklet::MovieStatus::Ok) {

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSlider>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <cerrno>
@@ -43,9 +42,6 @@ constexpr char kVideoDlgTitle[] = "Convert a video file";
 const QStringList kVideoDlgFilters = {
     "Video files (*.mp4 *.m4v *.mkv *.webm *.mov *.avi *.mpg *.mpeg *.ts *.ogv *.wmv *.flv)",
     "All files (*)"};
-
-// How often Stop tries again to let a worker waiting for a pipe's writer go on.
-constexpr int kPipeReleaseMilliseconds = 50;
 
 // The local file a drag brings, or "" for anything else.
 QString DraggedFile(const QMimeData* data) {
@@ -97,10 +93,12 @@ struct ConversionWorker final : Presentation {
 
   void Run() {
     try {
-      ::brisklet::Result<std::unique_ptr<FrameInput>> opened = OpenFrameInput(Settings);
+      // Stop also ends a wait for the input: for a pipe's writer, or for
+      // bytes from one gone quiet.
+      ::brisklet::Result<std::unique_ptr<FrameInput>> opened =
+          OpenFrameInput(Settings, [this] { return Control.StopRequested(); });
       if (!opened) {
-        // Stop while the input opened (a pipe let go by Stop reads as
-        // empty) is the user's end, no failure.
+        // Stop while the input opened is the user's end, no failure.
         if (Control.StopRequested()) {
           Result.Stopped = true;
           return;
@@ -145,18 +143,6 @@ struct ConversionWorker final : Presentation {
   }
   // The counts go with the pictures.
   void ShowStatus(const char*) override {}
-
-  // A worker that reads a pipe waits in open() until a program opens it for
-  // writing, which may never happen. Opening it so, without blocking, and
-  // closing it at once is what a writer with nothing to say does: the open
-  // goes on and the input reads as empty. Without a reader the open fails
-  // and nothing happens; a reader that has its writer already sees nothing.
-  void ReleasePipeWait() const {
-    if (!InputIsPipe) return;
-    const int handle = ::open(Settings.Input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle >= 0) ::close(handle);
-  }
-  bool InputIsPipe = false;
 };
 
 VideoConversion::VideoConversion(TForm1& form) : QObject(&form), Form(form) {
@@ -190,19 +176,12 @@ VideoConversion::VideoConversion(TForm1& form) : QObject(&form), Form(form) {
   connect(Form.Cth, &QSlider::valueChanged, this, [this](int position) {
     if (Worker) Worker->Control.MoveCth(position);
   });
-
-  PipeRelease = new QTimer(this);
-  PipeRelease->setInterval(kPipeReleaseMilliseconds);
-  connect(PipeRelease, &QTimer::timeout, this, [this] {
-    if (Worker) Worker->ReleasePipeWait();
-  });
 }
 
 VideoConversion::~VideoConversion() {
   // The window may be half gone: only the worker is ended here.
   if (Worker) {
     Worker->Control.Stop();
-    Worker->ReleasePipeWait();
     if (Worker->Thread.joinable()) Worker->Thread.join();
   }
 }
@@ -261,6 +240,13 @@ void VideoConversion::ConvertActClick() {
 // dialogs; what is in it the conversion finds out.
 QString VideoConversion::VideoFileProblem(const QString& videoPath) const {
   const QByteArray name = QFile::encodeName(videoPath);
+  struct stat kind;
+  if (::stat(name.constData(), &kind) == 0 && S_ISFIFO(kind.st_mode)) {
+    // Not opened, even for a moment: that would let a writer waiting for
+    // its reader go on, into a pipe that nobody reads once it is closed again.
+    if (::access(name.constData(), R_OK) == 0) return {};
+    return videoPath + ": cannot open: " + QString::fromLocal8Bit(std::strerror(errno));
+  }
   // Without blocking: a pipe without a writer would keep the window waiting.
   const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0)
@@ -297,8 +283,6 @@ void VideoConversion::StartConversion(const QString& videoPath, const QString& m
     settings.Brightness = Form.Bright->value();
     settings.Contrast = Form.Contr->value();
   }
-  struct stat input;
-  Worker->InputIsPipe = ::stat(settings.Input.c_str(), &input) == 0 && S_ISFIFO(input.st_mode);
   Worker->AfterTick = AfterTick;
   Worker->PostShown = [this] {
     QMetaObject::invokeMethod(this, &VideoConversion::ShowProgress, Qt::QueuedConnection);
@@ -347,10 +331,6 @@ void VideoConversion::Stop() {
   if (!Worker) return;
   Worker->Control.Stop();
   Stopping = true;  // nothing more to press until the worker has closed the movie
-  if (Worker->InputIsPipe) {
-    Worker->ReleasePipeWait();
-    PipeRelease->start();
-  }
 }
 
 WindowState VideoConversion::State() const {
@@ -366,7 +346,6 @@ void VideoConversion::Finish() {
   const SessionResult result = Worker->Result;
   const std::string moviePath = Worker->Settings.Output;
   Worker.reset();
-  PipeRelease->stop();
   Stopping = false;
 
   if (!result.Status.empty()) Form.ShowStatus(result.Status.c_str());

@@ -21,7 +21,6 @@ class QAction;
 class QEvent;
 class QFileDialog;
 class QMenu;
-class QTimer;
 class TForm1;
 
 namespace brisklet {
@@ -103,9 +102,6 @@ class VideoConversion : public QObject, public MovieDriver {
   TForm1& Form;
   bool Paused = false;    // Pause was pressed last
   bool Stopping = false;  // Stop was pressed
-  // While Stop waits for a worker that reads a pipe: lets a wait for the
-  // pipe's writer end, again and again until the worker has.
-  QTimer* PipeRelease;
   std::unique_ptr<ConversionWorker> Worker;
 };
 

@@ -3,7 +3,9 @@
 // it waits, stopped early; and what it reports on the way.
 #include "convert/session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -415,6 +417,52 @@ TEST(Session, NoPictureNoMovie) {
   const Result<std::unique_ptr<FrameInput>> missing = OpenFrameInput(settings);
   EXPECT_FALSE(missing);
   EXPECT_NE(missing.Error().find("missing.mp4: cannot open"), std::string::npos) << missing.Error();
+}
+
+// Pictures whose Probe first runs before: the session probes after it has
+// looked at the movie's name and before it opens it.
+class ProbeFirstRuns final : public FrameInput {
+ public:
+  explicit ProbeFirstRuns(std::function<void()> before) : before_(std::move(before)) {}
+  bool Probe() override {
+    before_();
+    return pictures_.Probe();
+  }
+  GrabResult Grab(const MovieParams& p, uint8_t* buffer) override {
+    return pictures_.Grab(p, buffer);
+  }
+  std::string Problem() const override { return pictures_.Problem(); }
+
+ private:
+  std::function<void()> before_;
+  MovingPictures pictures_{8};
+};
+
+// A pipe that takes the movie's name after the name was found fit, where
+// there was none or where a file was, is refused once opened, as the name
+// would have been; nothing is written into it, and it stays.
+TEST(Session, RefusesAPipeSwappedInForTheMovieBeforeItIsOpened) {
+  for (const bool fileAtFirst : {false, true}) {
+    SCOPED_TRACE(fileAtFirst ? "a file at first" : "no file at first");
+    TempFolder dir;
+    const std::string path = dir.File("swapped.mvi");
+    if (fileAtFirst) std::ofstream(path) << "an older movie";
+    ProbeFirstRuns input([&] {
+      fs::remove(path);
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    });
+    ConvertSettings settings = Settings(path);
+    settings.Overwrite = true;
+    SessionControl control;
+    NoPresentation view;
+    const SessionResult result = RunSession(settings, input, control, view);
+    EXPECT_EQ(result.Fault, SessionFault::OutputRefused);
+    EXPECT_EQ(result.Problem, "cannot write the movie to " + path + ": it is a pipe, not a file");
+    EXPECT_TRUE(result.Status.empty());
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
 }
 
 }  // namespace

@@ -13,13 +13,16 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "moviefile/movie_reader.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
 #include "shell/video_conversion.h"
 #include "shell_test_support.h"
+#include "tests/support/quiet_pipe_writer.h"
 
 namespace brisklet::test {
 namespace {
@@ -76,7 +79,7 @@ TEST(ClosingTheMainWindow, StopsTheConversionFirstAndEndsTheProgram) {
   EXPECT_FALSE(Form1->Info->text().contains('%'));  // the final count
 }
 
-// A pipe that nothing writes into keeps the worker waiting in open(): the
+// A pipe that nothing writes into keeps the worker waiting for a writer: the
 // close must end the program anyway, without an error box. Should the window
 // wait for the worker, a writer with nothing to say comes after 15 s, so
 // that the test fails instead of hanging.
@@ -112,6 +115,84 @@ TEST(ClosingTheMainWindow, EndsTheProgramWhileTheVideoIsAPipeThatNothingWritesIn
   EXPECT_FALSE(box->Seen) << box->Text.toStdString();
   EXPECT_FALSE(Form1->Conversion->Running());
   EXPECT_FALSE(QFileInfo::exists(movie));
+}
+
+// A program that opens the pipe and goes quiet, before the video's first
+// bytes or within them, keeps the worker waiting in FFmpeg's read: the close
+// must end the program all the same, the movie closed on its whole records.
+// Should the window wait for the worker, the writer closes the pipe after
+// 15 s, so that the test fails instead of hanging.
+TEST(ClosingTheMainWindow, EndsTheProgramWhileThePipesWriterIsQuiet) {
+  QFile video(QStringLiteral(BRISKLET_TEST_VIDEOS "/n25.ts"));  // 100 frames, 105 KiB
+  ASSERT_TRUE(video.open(QIODevice::ReadOnly));
+  const QByteArray whole = video.readAll();
+  const struct {
+    const char* Name;
+    qsizetype Bytes;  // written before the writer goes quiet
+  } cases[] = {{"nothing written", 0}, {"the first half written", whole.size() / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Form1->show();  // again after the case before closed it
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pipe = MakePipe(folder.path(), "video-pipe");
+    const QString movie = folder.filePath("quiet.mvi");
+    test::QuietPipeWriter writer(QFile::encodeName(pipe).toStdString(),
+                                 std::vector<uint8_t>(whole.begin(), whole.begin() + c.Bytes));
+    std::atomic<int64_t> ticks{0};
+    Form1->Conversion->AfterTick = [&ticks](int64_t done) { ticks = done; };
+    Form1->FileDlgAnswer = [movie] { return movie; };
+    AnswerPropForm({"96", "80", "50%", "Floyd-Steinberg"});
+    auto box = ExpectMessageBox();
+    QTimer::singleShot(0, Form1, [pipe] { Form1->Conversion->ConvertVideoFile(pipe); });
+    // Closed once everything is written, the half video's ticks converted, and
+    // the worker has come to wait.
+    QTimer closer;
+    std::optional<std::chrono::steady_clock::time_point> ready;
+    QObject::connect(&closer, &QTimer::timeout, Form1, [&] {
+      if (!writer.Written() || (c.Bytes && ticks < 10)) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (!ready) ready = now;
+      if (now - *ready < std::chrono::milliseconds(300)) return;
+      closer.stop();
+      EXPECT_TRUE(Form1->Conversion->Running());
+      Form1->close();
+    });
+    closer.start(100);
+    std::atomic<bool> ended{false}, released{false};
+    std::thread release([&] {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (!ended && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (ended) return;
+      released = true;
+      writer.Close();
+    });
+    QTimer guard;  // never hangs the test
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QApplication::exit(2); });
+    guard.start(60000);
+    const bool loopEnded = QApplication::exec() == 0;
+    ended = true;
+    release.join();
+    closer.stop();
+    Form1->Conversion->AfterTick = nullptr;
+
+    EXPECT_TRUE(loopEnded);
+    EXPECT_FALSE(released) << "the close waited for the worker";
+    EXPECT_FALSE(box->Seen) << box->Text.toStdString();
+    EXPECT_FALSE(Form1->Conversion->Running());
+    if (!c.Bytes) {
+      EXPECT_FALSE(QFileInfo::exists(movie));
+    } else {
+      MovieContents contents;
+      ASSERT_TRUE(ReadMovieFile(QFile::encodeName(movie).toStdString(), contents).ok());
+      EXPECT_TRUE(ValidateMovie(contents).ok());
+      EXPECT_GE(contents.Records.size(), 5u);
+      EXPECT_FALSE(contents.Records.back().Cut);
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // a drop, the preview panel's menu), the dialogs, the worker with the
 // buttons and bars, and the movies, which must be what brisklet-convert makes
 // of the same video with the same settings and presses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -17,25 +20,32 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "moviefile/movie_reader.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
+#include "shell/Prop.h"
 #include "shell/startup.h"
 #include "shell/video_conversion.h"
 #include "shell_test_support.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/quiet_pipe_writer.h"
 
 namespace brisklet::test {
 namespace {
@@ -773,7 +783,47 @@ TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
   EXPECT_TRUE(asked);
 }
 
-// Stop comes while the worker waits in open() for a writer, or at once,
+// A pipe that takes the movie's name while the properties dialog is up,
+// after the name was found fit, is refused once opened, with the same
+// message; the recording never writes into it.
+TEST_F(ConversionTest, PipeSwappedInForTheMovieWhileThePropertiesAreAskedIsRefused) {
+  const QString movie = PathIn("swapped.mvi");
+  const QByteArray name = QFile::encodeName(movie);
+  Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
+  Form1->FileDlgAnswer = [movie] { return movie; };
+  WhenModal([name](QWidget* modal) {
+    if (modal != PropForm) return false;
+    EXPECT_EQ(::mkfifo(name.constData(), 0600), 0);
+    QTest::mouseClick(PropForm->Button1, Qt::LeftButton);
+    return true;
+  });
+  // Takes what reaches the pipe, so that a recording into it never blocks.
+  std::atomic<bool> done{false};
+  std::atomic<qint64> reached{0};
+  std::thread drain([&] {
+    while (!done && ::access(name.constData(), F_OK) != 0) QThread::msleep(5);
+    const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char bytes[4096];
+    while (!done) {
+      const ssize_t n = reader >= 0 ? ::read(reader, bytes, sizeof bytes) : 0;
+      if (n > 0) reached += n;
+      if (n <= 0) QThread::msleep(5);
+    }
+    if (reader >= 0) ::close(reader);
+  });
+  auto box = ExpectMessageBox();
+  Click(Form1->NewBtn);
+  const bool seen = QTest::qWaitFor([&] { return box->Seen; }, 3000);
+  StopIfRunning();
+  done = true;
+  drain.join();
+  ASSERT_TRUE(seen) << "the movie went into the pipe";
+  ExpectErrorLeftIdle(*box, "cannot write the movie to " + movie + ": it is a pipe, not a file");
+  EXPECT_EQ(reached.load(), 0);
+  EXPECT_TRUE(QFileInfo(movie).exists());
+}
+
+// Stop comes while the worker waits for a writer, or at once,
 // perhaps before the worker has begun to wait.
 TEST_F(ConversionTest, StopEndsTheConversionOfAPipeThatNothingWritesInto) {
   for (const int waitMs : {200, 0}) {
@@ -796,6 +846,96 @@ TEST_F(ConversionTest, StopEndsTheConversionOfAPipeThatNothingWritesInto) {
     EXPECT_FALSE(box->Seen) << box->Text.toStdString();  // the user stopped it: nothing to say
     EXPECT_EQ(CurrentButtons(), kIdleRow);
     EXPECT_FALSE(QFileInfo::exists(movie));
+    StopIfRunning();
+  }
+}
+
+// A program already waiting to write into the pipe when the video is chosen
+// gets the worker as its reader: the window's look at the video before the
+// dialogs (here kept up for half a second) lets no waiting writer go on, which
+// would find no reader once it wrote. The movie is the one of the same video
+// given as a file.
+TEST_F(ConversionTest, WriterAlreadyWaitingOnThePipeGivesTheWholeVideo) {
+  const QString file = PathIn("from-file.mvi");
+  ConvertInWindow(Video("n25.ts"), file, {});
+  QFile video(Video("n25.ts"));
+  ASSERT_TRUE(video.open(QIODevice::ReadOnly));
+  const QByteArray whole = video.readAll();
+  const QString pipe = MakePipe(Folder.path(), "waiting-pipe");
+  const QString movie = PathIn("from-pipe.mvi");
+  test::QuietPipeWriter writer(QFile::encodeName(pipe).toStdString(),
+                               std::vector<uint8_t>(whole.begin(), whole.end()));
+  QTest::qWait(100);  // the writer waits in open()
+  Form1->FileDlgAnswer = [movie] { return movie; };
+  std::optional<std::chrono::steady_clock::time_point> shown;
+  WhenModal([&shown](QWidget* modal) {
+    if (modal != PropForm) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!shown) shown = now;
+    if (now - *shown < std::chrono::milliseconds(500)) return false;
+    QTest::mouseClick(PropForm->Button1, Qt::LeftButton);
+    return true;
+  });
+  auto box = ExpectMessageBox();
+  Form1->Conversion->ConvertVideoFile(pipe);
+  const bool written = QTest::qWaitFor([&] { return writer.Written(); }, 10000);
+  writer.Close();  // the end of the video
+  EXPECT_TRUE(written) << "the writer found no reader";
+  WaitForTheEnd();
+  QTest::qWait(50);
+  EXPECT_FALSE(box->Seen) << box->Text.toStdString();
+  EXPECT_EQ(Bytes(movie), Bytes(file));
+}
+
+// A program that opens the pipe and goes quiet, before the video's first
+// bytes or within them, keeps the worker waiting in FFmpeg's read: Stop ends
+// the conversion all the same, and the movie keeps its whole records.
+TEST_F(ConversionTest, StopEndsTheConversionOfAPipeWhoseWriterGoesQuiet) {
+  QFile video(Video("n25.ts"));  // 100 frames, 105 KiB
+  ASSERT_TRUE(video.open(QIODevice::ReadOnly));
+  const QByteArray whole = video.readAll();
+  const struct {
+    const char* Name;
+    qsizetype Bytes;  // written before the writer goes quiet
+  } cases[] = {{"nothing written", 0}, {"the first half written", whole.size() / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString pipe = MakePipe(Folder.path(), c.Bytes ? "half-pipe" : "quiet-pipe");
+    const QString movie = PathIn(c.Bytes ? "half.mvi" : "quiet.mvi");
+    test::QuietPipeWriter writer(QFile::encodeName(pipe).toStdString(),
+                                 std::vector<uint8_t>(whole.begin(), whole.begin() + c.Bytes));
+    std::atomic<int64_t> ticks{0};
+    Form1->Conversion->AfterTick = [&ticks](int64_t done) { ticks = done; };
+    Form1->FileDlgAnswer = [movie] { return movie; };
+    AnswerPropForm({});
+    auto box = ExpectMessageBox();
+    Form1->Conversion->ConvertVideoFile(pipe);
+    ASSERT_TRUE(Form1->Conversion->Running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.Written(); }, 10000));
+    // Half the video is some 32 ticks, converted long before the wait is over.
+    if (c.Bytes) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 10; }, 10000));
+    }
+    QTest::qWait(300);
+    Click(Form1->StopBtn);
+    EXPECT_EQ(CurrentButtons(), RowOf(WindowState::Stopping));
+    const bool ended = QTest::qWaitFor([] { return !Form1->Conversion->Running(); }, 10000);
+    if (!ended) writer.Close();  // lets a worker that still waits end
+    EXPECT_TRUE(ended) << "Stop waits for the pipe";
+    WaitForTheEnd();
+    QTest::qWait(50);
+    EXPECT_FALSE(box->Seen) << box->Text.toStdString();  // the user stopped it: nothing to say
+    EXPECT_EQ(CurrentButtons(), kIdleRow);
+    if (!c.Bytes) {
+      EXPECT_FALSE(QFileInfo::exists(movie));
+    } else {
+      MovieContents contents;
+      ASSERT_TRUE(ReadMovieFile(QFile::encodeName(movie).toStdString(), contents).ok());
+      EXPECT_TRUE(ValidateMovie(contents).ok());
+      EXPECT_GE(contents.Records.size(), 5u);
+      EXPECT_FALSE(contents.Records.back().Cut);
+      EXPECT_TRUE(Form1->Info->text().endsWith(" kbytes"));
+    }
     StopIfRunning();
   }
 }

@@ -54,10 +54,11 @@ class ProgressLine {
 std::atomic<int> caughtSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// The first signal only takes note: the session sees it after its tick and
-// stops, on a whole record, and the status line is printed. A second one ends
-// the program at once, for a conversion that waits for a picture that does
-// not come; the file still ends on a whole record, since each record
+// The first signal only takes note: the session sees it after its tick, or
+// while a video waits for its named pipe, and stops, on a whole record, and
+// the status line is printed. A second one ends the program at once, for a
+// conversion that waits for a picture that does not come (raw frames, or
+// standard input); the file still ends on a whole record, since each record
 // reaches it in one write.
 extern "C" void OnStopSignal(int signal) {
   int none = 0;
@@ -107,14 +108,22 @@ int main(int argc, char** argv) {
                 std::string(settings.Raw ? "frames" : "video") +
                 " into it through a pipe or with <");
   }
-  const Result<std::unique_ptr<FrameInput>> opened = OpenFrameInput(settings);
+  SessionControl control;
+  // A signal presses Stop where the conversion asks: after each tick, and
+  // while the input waits for a pipe's writer or for its next bytes.
+  const auto stopAsked = [&control] {
+    if (caughtSignal != 0) control.Stop();
+    return control.StopRequested();
+  };
+  const Result<std::unique_ptr<FrameInput>> opened = OpenFrameInput(settings, stopAsked);
+  // A signal while the input was opened: no movie is begun.
+  if (caughtSignal != 0) return 128 + caughtSignal;
   if (!opened) return Fail(opened.Error());
   FrameInput* const input = opened->get();
 
   std::unique_ptr<ProgressLine> progress;
   if (!options.Quiet && isatty(STDERR_FILENO))
     progress = std::make_unique<ProgressLine>(input->ExpectedTicks());
-  SessionControl control;
   bool warnedOfTheCard = false;
   const ProgressCallback observer = [&](const SessionProgress& p) {
     if (p.OutgrowsMemoryCard && !warnedOfTheCard) {
@@ -126,11 +135,9 @@ int main(int argc, char** argv) {
                    settings.Output.c_str(), static_cast<long long>(kMemoryCardSize / 1000000));
     }
     if (progress) progress->Update(p.Ticks);
-    if (caughtSignal != 0) control.Stop();
+    stopAsked();
   };
 
-  // A signal while the input was opened: no movie is begun.
-  if (caughtSignal != 0) return 128 + caughtSignal;
   NoPresentation view;
   const SessionResult result = RunSession(settings, *input, control, view, observer);
   if (progress) progress->Clear();

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -17,10 +19,12 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert_cli.h"
 #include "moviefile/movie_reader.h"
+#include "tests/support/quiet_pipe_writer.h"
 
 namespace brisklet {
 namespace {
@@ -241,6 +245,68 @@ TEST(ConvertFaults, ASecondSignalEndsItAtOnce) {
   MovieContents movie;
   EXPECT_EQ(ReaderVerdict(out.path, movie), "");
   EXPECT_EQ(movie.Records.size(), 2u);
+}
+
+// A video through a named pipe whose writer goes quiet, before the video's
+// first bytes or within them, keeps the converter waiting in FFmpeg's read:
+// SIGINT ends it all the same, with 130, and what it has made keeps its whole
+// records. Should it wait on, the writer closes the pipe after 15 s, so that
+// the test fails instead of hanging.
+TEST(ConvertFaults, ASignalEndsItWhileThePipesWriterIsQuiet) {
+  const std::vector<uint8_t> video = ReadBytes(BRISKLET_TEST_VIDEOS "/n25.ts");  // 100 frames
+  ASSERT_GT(video.size(), 50000u);
+  const struct {
+    const char* name;
+    size_t bytes;  // written before the writer goes quiet
+  } cases[] = {{"nothing written", 0}, {"the first half written", video.size() / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieFile out;
+    const std::string pipe = TestFile(".pipe");
+    std::remove(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    test::QuietPipeWriter writer(pipe, {video.begin(), video.begin() + c.bytes});
+    FedConverter converter(pipe + " " + out.path);
+    ASSERT_TRUE(converter.Started());
+    for (int waited = 0; !writer.Written() && waited < 10000; ++waited) ::usleep(1000);
+    ASSERT_TRUE(writer.Written()) << converter.Err();
+    // Half the video is some 32 ticks: whole records are in the file long
+    // before the converter comes to wait.
+    if (c.bytes) {
+      ASSERT_TRUE(converter.WaitUntilFileHolds(out.path, 16 + 4 * 1000));
+    }
+    ::usleep(300000);
+    converter.Signal(SIGINT);
+    std::atomic<bool> ended{false}, released{false};
+    std::thread release([&] {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (!ended && std::chrono::steady_clock::now() < giveUp) ::usleep(20000);
+      if (ended) return;
+      released = true;
+      writer.Close();
+    });
+    const int status = converter.Wait();
+    ended = true;
+    release.join();
+    const std::string err = converter.Err();
+    EXPECT_FALSE(released) << "SIGINT waited for the pipe";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+    if (!c.bytes) {
+      EXPECT_EQ(err, "");
+      EXPECT_NE(::access(out.path.c_str(), F_OK), 0) << "no movie is begun";
+    } else {
+      std::smatch counts;
+      ASSERT_TRUE(std::regex_match(err, counts, std::regex("(\\d+) frames, (\\d+) kbytes\n")))
+          << err;
+      MovieContents movie;
+      EXPECT_EQ(ReaderVerdict(out.path, movie), "");
+      EXPECT_GE(movie.Records.size(), 5u);
+      EXPECT_EQ(int64_t(movie.Records.size()), std::stoll(counts[1]) / 2) << err;
+      EXPECT_FALSE(movie.Records.empty() || movie.Records.back().Cut);
+    }
+    std::remove(pipe.c_str());
+  }
 }
 
 // SIGKILL cannot be caught: each record reaches the file in one write, so a
