@@ -5,27 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "moviefile/movie_format.h"
-#include "moviefile/movie_reader.h"
-#include "tools/brisklet-mvi/gif_writer.h"
-#include "tools/brisklet-mvi/mvi_check.h"
 #include "tools/brisklet-mvi/mvi_command_line.h"
-#include "tools/brisklet-mvi/mvi_info.h"
-#include "tools/brisklet-mvi/mvi_player.h"
-#include "tools/brisklet-mvi/mvi_render.h"
+#include "tools/brisklet-mvi/mvi_commands.h"
 #include "tools/brisklet-mvi/mvi_thumbnail.h"
-#include "tools/brisklet-mvi/output_file.h"
-#include "tools/brisklet-mvi/png_writer.h"
 #include "util/result.h"
-#include "util/same_file.h"
 #include "util/standard_descriptors.h"
 #include "util/standard_output.h"
 
@@ -35,11 +23,6 @@
 
 namespace brisklet {
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kBadMovie = 1;
-constexpr int kUsage = 2;
-static_assert(kDone == 0 && kBadMovie == 1, "as FinishStandardOutput turns a run into a failure");
 
 constexpr const char* kShortHelp =
     "usage: brisklet-mvi info [--json] FILE\n"
@@ -107,216 +90,6 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
     return Failure{"standard input is a terminal; send the movie into it through a pipe or with <"};
   }
   return parsed;
-}
-
-std::string MoviePath(const CommandLine& cl) { return cl.File == "-" ? "/dev/stdin" : cl.File; }
-
-void Warn(const CommandLine& cl, const std::string& warning) {
-  std::fprintf(stderr, "%s: warning: %s\n", cl.File.c_str(), warning.c_str());
-}
-
-constexpr const char* kBeingWritten =
-    "the movie is still being written; this is what it holds so far";
-
-// Prints a fault of reading the movie. One that only says that the file
-// ends inside a record is a warning where the records before it are shown
-// (info, render, play); then it returns true.
-bool ReportReadFault(const CommandLine& cl, const ReadResult& fault, const MovieHeaderInfo& header,
-                     const ByteWindow& bytes, int64_t fileSize, int64_t goodRecords,
-                     bool showsGoodRecords) {
-  if (fault.Error == ReadError::CannotOpen) {
-    const char* reason =
-        fault.SystemError == EISDIR ? "it is a folder" : std::strerror(fault.SystemError);
-    std::fprintf(stderr, "brisklet-mvi: %s: cannot read: %s\n", cl.File.c_str(), reason);
-    return false;
-  }
-  const std::string text = DescribeFault(fault, header, bytes, fileSize);
-  if (showsGoodRecords && EndsInsideARecord(fault)) {
-    Warn(cl, DescribeEndInsideARecord(text, goodRecords));
-    return true;
-  }
-  std::fprintf(stderr, "%s: %s\n", cl.File.c_str(), text.c_str());
-  return false;
-}
-
-// Reads the whole file, for play; on a fault prints it and returns false.
-bool ReadMovie(const CommandLine& cl, MovieContents& movie) {
-  const ReadResult fault = ReadMovieFile(MoviePath(cl), movie);
-  if (movie.BeingWritten) Warn(cl, kBeingWritten);
-  if (fault.ok()) return true;
-  const ByteWindow bytes{movie.Bytes.data(), movie.Bytes.size(), 0};
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(MoviePath(cl), ec);
-  const int64_t fileSize = ec ? -1 : static_cast<int64_t>(size);
-  return ReportReadFault(cl, fault, movie.Header, bytes, fileSize,
-                         static_cast<int64_t>(movie.Records.size()), true);
-}
-
-// Walks the records one at a time, holding one piece of the file, and calls
-// see for each one; see returns false to stop. Returns the read's outcome.
-template <typename See>
-ReadResult WalkMovie(MovieStream& stream, See see) {
-  for (;;) {
-    FrameRecordView record;
-    bool more = false;
-    const ReadResult r = NextMovieRecord(stream, record, more);
-    if (!r.ok() || !more || !see(record)) return r;
-  }
-}
-
-int RunInfo(const CommandLine& cl) {
-  MovieStream stream;
-  ReadResult r = OpenMovieStream(stream, MoviePath(cl));
-  if (!r.ok()) {
-    ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize, 0, false);
-    return kBadMovie;
-  }
-  MovieSummary summary = StartSummary(stream.Header);
-  r = WalkMovie(stream, [&](const FrameRecordView& record) {
-    AddToSummary(summary, record);
-    return true;
-  });
-  if (!r.ok()) {
-    if (!ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize,
-                         summary.Records, true)) {
-      return kBadMovie;
-    }
-    summary.EndsInsideARecordAt = r.Offset;
-  }
-  summary.Bytes = StreamBytesRead(stream);
-  summary.BeingWritten = stream.BeingWritten;
-  if (stream.BeingWritten) Warn(cl, kBeingWritten);
-  const std::string text =
-      cl.Json ? FormatInfoJson(cl.File, summary) : FormatInfoText(cl.File, summary);
-  std::fputs(text.c_str(), stdout);
-  return kDone;
-}
-
-// Each record is checked as it is read, the first one also for what no
-// single record shows; the movie is never held whole.
-int RunCheck(const CommandLine& cl) {
-  MovieStream stream;
-  ReadResult r = OpenMovieStream(stream, MoviePath(cl));
-  ReadResult validated;
-  if (r.ok()) {
-    r = WalkMovie(stream, [&](const FrameRecordView& record) {
-      if (stream.Records == 1) validated = ValidateFirstRecord(stream.Header, record);
-      if (!validated.ok()) {
-        const ByteWindow prefix{record.Subframe[0] - kRectPrefixSize, kRectPrefixSize,
-                                record.Offset};
-        std::fprintf(stderr, "%s: %s\n", cl.File.c_str(),
-                     DescribeFault(validated, stream.Header, prefix, stream.FileSize).c_str());
-        return false;
-      }
-      if (record.Cut && !stream.BeingWritten) {
-        Warn(cl, DescribeCutWarning(record.Offset, stream.Records - 1));
-      }
-      return true;
-    });
-  }
-  if (!validated.ok()) return kBadMovie;
-  // Faults in what the writer has put down so far are faults; an end inside
-  // a record is only where it has got to.
-  if (stream.BeingWritten && (r.ok() || EndsInsideARecord(r))) {
-    std::fprintf(stderr,
-                 "%s: the movie is still being written, so it is not checked to its end "
-                 "(%lld records so far, no fault in them)\n",
-                 cl.File.c_str(), static_cast<long long>(stream.Records));
-    return kBadMovie;
-  }
-  if (!r.ok()) {
-    ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize, 0, false);
-    return kBadMovie;
-  }
-  std::printf("%s: good movie, %d x %d, %lld records\n", cl.File.c_str(), stream.Header.Width,
-              stream.Header.Height, static_cast<long long>(stream.Records));
-  return kDone;
-}
-
-std::string PngName(const std::string& dir, int64_t record) {
-  char name[40];
-  std::snprintf(name, sizeof name, "record-%05lld.png", static_cast<long long>(record));
-  return (std::filesystem::path(dir) / name).string();
-}
-
-// The records are rendered as they are read, so render holds one piece of
-// the file whatever its size. A fault stops it: the PNG pictures of the
-// records before stay, the GIF is not written. A file that ends inside a
-// record is rendered up to it, with a warning.
-int RunRender(const CommandLine& cl) {
-  // The movie would be lost under its own pictures.
-  const std::string moviePath = MoviePath(cl);
-  if (!cl.GifPath.empty() && SameFile(cl.GifPath, moviePath)) {
-    std::fprintf(stderr, "brisklet-mvi: %s is the movie; the GIF needs a file of its own\n",
-                 cl.GifPath.c_str());
-    return kBadMovie;
-  }
-  RemoveTemporaryFilesOnSignal();
-  MovieStream stream;
-  ReadResult r = OpenMovieStream(stream, moviePath);
-  if (!r.ok()) {
-    ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize, 0, false);
-    return kBadMovie;
-  }
-  if (!cl.PngDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(cl.PngDir, ec);
-    if (ec) {
-      std::fprintf(stderr, "brisklet-mvi: %s: %s\n", cl.PngDir.c_str(), ec.message().c_str());
-      return kBadMovie;
-    }
-  }
-  if (stream.BeingWritten) Warn(cl, kBeingWritten);
-  const Palette palette = MakePalette(cl.Render.Weights);
-  const int recordMs = RecordMilliseconds(stream.Header.FrameDelayCode);
-  SubframeCanvas canvas;
-  StartCanvas(canvas, stream.Header);
-  GifMovie gif;
-  Result<> written;
-  r = WalkMovie(stream, [&](const FrameRecordView& record) {
-    const int64_t number = stream.Records - 1;
-    ApplyFrameRecord(canvas, record);
-    const IndexedImage image = ComposeFrame(canvas, &record.Rect, cl.Render);
-    if (!cl.GifPath.empty()) {
-      if (number == 0) written = OpenGifMovie(gif, cl.GifPath, image.Width, image.Height, palette);
-      if (written) written = AddGifFrame(gif, image, GifRecordDelay(number, recordMs));
-    }
-    if (written && !cl.PngDir.empty()) {
-      const std::string name = PngName(cl.PngDir, number);
-      written = SameFile(name, moviePath)
-                    ? Failure{name + " is the movie; the pictures need files of their own"}
-                    : WritePalettePng(name, image, palette);
-    }
-    return written.Ok();
-  });
-  if (!written) {
-    std::fprintf(stderr, "brisklet-mvi: %s\n", written.Error().c_str());
-    return kBadMovie;
-  }
-  if (!r.ok() && !ReportReadFault(cl, r, stream.Header, FaultWindow(stream), stream.FileSize,
-                                  stream.Records, true)) {
-    return kBadMovie;
-  }
-  if (stream.Records == 0) {
-    std::fprintf(stderr, "brisklet-mvi: %s: the movie has no records to render\n", cl.File.c_str());
-    return kBadMovie;
-  }
-  if (!cl.GifPath.empty()) written = CloseGifMovie(gif);
-  if (!written) {
-    std::fprintf(stderr, "brisklet-mvi: %s\n", written.Error().c_str());
-    return kBadMovie;
-  }
-  return kDone;
-}
-
-int RunPlay(const CommandLine& cl, int argc, char** argv) {
-  MovieContents movie;
-  if (!ReadMovie(cl, movie)) return kBadMovie;
-  PlayerOptions options;
-  options.Render = cl.Render;
-  options.StartBlended = cl.Blend;
-  options.QuitAfterMs = cl.QuitAfterMs;
-  return RunPlayer(argc, argv, movie, options);
 }
 
 int Run(int argc, char** argv) {
