@@ -33,36 +33,33 @@ constexpr const char* kShortHelp =
     "       brisklet-mvi thumbnail [--size N] MOVIE OUT.png\n"
     "       brisklet-mvi --help | --version\n";
 
-constexpr const char* kLongHelp =
+// The help around the options' lines, which come from the commands' tables.
+constexpr const char* kHelpBeforeInfo =
     "brisklet-mvi looks into .mvi movies for the Siemens SL45i display.\n"
     "\n"
     "Commands:\n"
     "  info FILE     picture size, frame delay, records, play time, how many records\n"
     "                carry the whole picture, the smallest, largest and mean rectangle,\n"
-    "                bytes, and whether the last record is cut.\n"
-    "      --json    the same as one JSON object.\n"
+    "                bytes, and whether the last record is cut.\n";
+
+constexpr const char* kHelpBeforeRender =
     "  check FILE    checks everything the format promises and prints the first fault\n"
     "                with its byte offset and record number. Exit status 0 for a good\n"
     "                movie, 1 for a bad one or one still being recorded. A last record\n"
     "                cut after subframe 2 (a recording that was killed) is a warning,\n"
     "                not a fault.\n"
-    "  render FILE   the movie as the phone shows it, one picture a record.\n"
-    "      --png DIR       one PNG a record: DIR/record-00000.png, ...\n"
-    "      --gif FILE      an animated GIF at the real 126 ms a record\n"
-    "      --scale N       enlarge N times (1 to 32; 4 if not given)\n"
-    "      --outline       draw each record's rectangle\n"
-    "      --subframes     the four 1-bit subframes side by side instead of the blend\n"
-    "      --weights A:B   how long the first subframe of a tick (1 and 3) shows\n"
-    "                      against the second (2 and 4); 2:1 if not given\n"
+    "  render FILE   the movie as the phone shows it, one picture a record.\n";
+
+constexpr const char* kHelpBeforeThumbnail =
     "  play FILE     a window that plays the movie at its real speed, flickering the\n"
     "                subframes as the phone does, or blended.\n"
     "      --scale N, --weights A:B, --outline as for render; --blend starts blended;\n"
     "      --quit-after MS closes the window after MS milliseconds.\n"
     "  thumbnail MOVIE OUT.png   the record a tenth of the way into the movie,\n"
     "                blended, as one PNG for file managers; nothing is written for a\n"
-    "                damaged or empty movie.\n"
-    "      --size N        the longer side at most N pixels (1 to 4096; 128 if not\n"
-    "                      given), enlarged by a whole factor so pixels stay sharp\n"
+    "                damaged or empty movie.\n";
+
+constexpr const char* kHelpAfterThumbnail =
     "\n"
     "FILE may be - for the standard input; -- ends the options, so that a FILE\n"
     "after it may start with -. Records are numbered from 0, as in the\n"
@@ -99,7 +96,10 @@ int Run(int argc, char** argv) {
   if (args[0] == "help" || std::any_of(args.begin(), OptionsEnd(args), asksHelp)) {
     std::fputs(kShortHelp, stdout);
     std::fputs("\n", stdout);
-    std::fputs(kLongHelp, stdout);
+    const std::string help = kHelpBeforeInfo + CommandOptionUsage("info") + kHelpBeforeRender +
+                             CommandOptionUsage("render") + kHelpBeforeThumbnail +
+                             ThumbnailOptionUsage() + kHelpAfterThumbnail;
+    std::fputs(help.c_str(), stdout);
     return kDone;
   }
   if (args[0] == "--version") {
