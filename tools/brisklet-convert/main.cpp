@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   if (!parsed) return Fail(parsed.Error() + " (see --help)", 2);
   ConvertOptions& options = *parsed;
   if (options.Help) {
-    std::fputs(kConvertUsage, stdout);
+    std::fputs(ConvertUsage().c_str(), stdout);
     return FinishStandardOutput("brisklet-convert", 0);
   }
   if (options.Version) {

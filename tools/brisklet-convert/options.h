@@ -18,6 +18,7 @@ struct ConvertOptions {
 // Parses argv; a bad command line fails with a one-line message.
 Result<ConvertOptions> ParseConvertOptions(int argc, char** argv);
 
-extern const char* const kConvertUsage;
+// The text of --help.
+std::string ConvertUsage();
 
 }  // namespace brisklet

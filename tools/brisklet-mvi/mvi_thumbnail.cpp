@@ -4,43 +4,44 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "tools/brisklet-mvi/mvi_check.h"
+#include "tools/brisklet-mvi/mvi_command_line.h"
 #include "tools/brisklet-mvi/output_file.h"
 #include "tools/brisklet-mvi/png_writer.h"
 #include "util/same_file.h"
 
 namespace brisklet {
 
+namespace {
+
+// The options of thumbnail, taking into cl.
+std::vector<CommandOption> ThumbnailOptions(ThumbnailCommand& cl) {
+  return {IntOption("--size", "N",
+                    "the longer side at most N pixels (1 to 4096; 128 if not\n"
+                    "given), enlarged by a whole factor so pixels stay sharp",
+                    {1, kMaxThumbnailSize, 1}, [&](int32_t n) { cl.Size = n; })};
+}
+
+}  // namespace
+
+std::string ThumbnailOptionUsage() {
+  ThumbnailCommand unused;
+  return MviOptionUsage(ThumbnailOptions(unused));
+}
+
 Result<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& args) {
   ThumbnailCommand cl;
   std::vector<std::string> files;
-  bool sizeGiven = false, optionsEnded = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsEnded) {
-      files.push_back(a);
-    } else if (a == "--") {
-      optionsEnded = true;
-    } else if (a == "--size") {
-      if (sizeGiven) return Failure{"--size is given twice"};
-      sizeGiven = true;
-      const std::string v = i + 1 < args.size() ? args[++i] : "";
-      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), cl.Size);
-      if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || cl.Size < 1 ||
-          cl.Size > kMaxThumbnailSize) {
-        return Failure{"--size needs a whole number from 1 to " +
-                       std::to_string(kMaxThumbnailSize)};
-      }
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Failure{"unknown option '" + a + "' for thumbnail"};
-    } else {
-      files.push_back(a);
-    }
-  }
+  const Result<> parsed =
+      ParseOptions(std::vector<std::string>(args.begin() + 1, args.end()), ThumbnailOptions(cl),
+                   MviDialect("thumbnail"), [&](const std::string& word) -> Result<> {
+                     files.push_back(word);
+                     return {};
+                   });
+  if (!parsed) return Failure{parsed.Error()};
   if (files.size() != 2) return Failure{"thumbnail needs a MOVIE and an OUT.png"};
   cl.Movie = files[0];
   cl.Output = files[1];

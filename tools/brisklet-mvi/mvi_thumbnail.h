@@ -27,6 +27,9 @@ struct ThumbnailCommand {
 // args[0] is "thumbnail". Fails with what is wrong with the command line.
 Result<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& args);
 
+// The usage lines of thumbnail's options.
+std::string ThumbnailOptionUsage();
+
 // The record that stands a tenth of the way into the movie's play time.
 size_t ThumbnailRecord(size_t recordCount);
 
