@@ -61,7 +61,8 @@ class TSaveDialog : public QFileDialog {
     if (!files.isEmpty() && !QFileInfo(files.first()).isDir() &&
         !QFileInfo(files.first()).absoluteDir().exists()) {
       QMessageBox::warning(this, windowTitle(),
-                           QStringLiteral("The path does not exist:\n%1").arg(files.first()));
+                           QCoreApplication::translate("Brisklet", "The path does not exist:\n%1")
+                               .arg(files.first()));
       return;
     }
     QFileDialog::accept();
@@ -240,7 +241,8 @@ void TForm1::MovieEnded() {
 }
 
 void TForm1::ShowError(const char* message) {
-  QMessageBox::critical(this, "Error", message, QMessageBox::Ok);
+  QMessageBox::critical(this, QCoreApplication::translate("Brisklet", "Error"), message,
+                        QMessageBox::Ok);
 }
 
 QString TForm1::RunFileDlg() {

@@ -4,12 +4,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include "shell/Control.h"
 #include "shell/video_conversion.h"
+#include "util/locale_translations.h"
 
 namespace brisklet {
 
@@ -23,6 +21,10 @@ const char* const kMainWindowTexts[] = {
     QT_TRANSLATE_NOOP("Brisklet", "Ready"),
     QT_TRANSLATE_NOOP("Brisklet", "Convert a video file..."),
     QT_TRANSLATE_NOOP("Brisklet", "Convert a video file"),
+    QT_TRANSLATE_NOOP("Brisklet",
+                      "Video files (*.mp4 *.m4v *.mkv *.webm *.mov *.avi *.mpg *.mpeg "
+                      "*.ts *.ogv *.wmv *.flv)"),
+    QT_TRANSLATE_NOOP("Brisklet", "All files (*)"),
 };
 
 QString Translated(const QString& english) {
@@ -38,22 +40,9 @@ QStringList Translated(const QStringList& english) {
   return texts;
 }
 
-void LoadTranslator(const QString& name, const QString& folder) {
-  auto* translator = new QTranslator(qApp);
-  if (translator->load(QLocale(), name, "_", folder)) {
-    QCoreApplication::installTranslator(translator);
-  } else {
-    delete translator;
-  }
-}
-
 }  // namespace
 
-void InstallTranslations() {
-  // Qt's own: the file dialogs' and message boxes' buttons.
-  LoadTranslator("qtbase", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-  LoadTranslator("brisklet", ":/i18n");
-}
+void InstallTranslations() { InstallLocaleTranslations("brisklet", ":/i18n"); }
 
 void TranslateMainWindow(TForm1& form) {
   form.FileDlg->setWindowTitle(Translated(form.FileDlg->windowTitle()));
@@ -61,6 +50,7 @@ void TranslateMainWindow(TForm1& form) {
   form.Info->setText(Translated(form.Info->text()));
   form.Conversion->ConvertAct->setText(Translated(form.Conversion->ConvertAct->text()));
   form.Conversion->VideoDlg->setWindowTitle(Translated(form.Conversion->VideoDlg->windowTitle()));
+  form.Conversion->VideoDlg->setNameFilters(Translated(form.Conversion->VideoDlg->nameFilters()));
 }
 
 }  // namespace brisklet

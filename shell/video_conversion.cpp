@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
@@ -250,11 +251,14 @@ QString VideoConversion::VideoFileProblem(const QString& videoPath) const {
   // Without blocking: a pipe without a writer would keep the window waiting.
   const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0)
-    return videoPath + ": cannot open: " + QString::fromLocal8Bit(std::strerror(errno));
+    return QCoreApplication::translate("Brisklet", "%1: cannot open: %2")
+        .arg(videoPath, QString::fromLocal8Bit(std::strerror(errno)));
   struct stat info;
   const bool folder = ::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode);
   ::close(handle);
-  if (folder) return videoPath + ": cannot open: it is a folder";
+  if (folder)
+    return QCoreApplication::translate("Brisklet", "%1: cannot open: it is a folder")
+        .arg(videoPath);
   return {};
 }
 

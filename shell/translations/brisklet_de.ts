@@ -107,6 +107,32 @@
         <source>Movie not made</source>
         <translation>Film nicht erstellt</translation>
     </message>
+    <message>
+        <source>The path does not exist:
+%1</source>
+        <translation>Der Pfad existiert nicht:
+%1</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Video files (*.mp4 *.m4v *.mkv *.webm *.mov *.avi *.mpg *.mpeg *.ts *.ogv *.wmv *.flv)</source>
+        <translation>Videodateien (*.mp4 *.m4v *.mkv *.webm *.mov *.avi *.mpg *.mpeg *.ts *.ogv *.wmv *.flv)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>%1: cannot open: %2</source>
+        <translation>%1: kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1: cannot open: it is a folder</source>
+        <translation>%1: kann nicht geöffnet werden: es ist ein Ordner</translation>
+    </message>
 </context>
 <context>
     <name>THelpForm</name>

@@ -107,6 +107,32 @@
         <source>Movie not made</source>
         <translation>Фильм не создан</translation>
     </message>
+    <message>
+        <source>The path does not exist:
+%1</source>
+        <translation>Путь не существует:
+%1</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Video files (*.mp4 *.m4v *.mkv *.webm *.mov *.avi *.mpg *.mpeg *.ts *.ogv *.wmv *.flv)</source>
+        <translation>Видеофайлы (*.mp4 *.m4v *.mkv *.webm *.mov *.avi *.mpg *.mpeg *.ts *.ogv *.wmv *.flv)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>%1: cannot open: %2</source>
+        <translation>%1: не удаётся открыть: %2</translation>
+    </message>
+    <message>
+        <source>%1: cannot open: it is a folder</source>
+        <translation>%1: не удаётся открыть: это папка</translation>
+    </message>
 </context>
 <context>
     <name>THelpForm</name>

@@ -19,6 +19,7 @@
 #include "shell/Control.h"
 #include "shell/Help.h"
 #include "shell/Prop.h"
+#include "shell/video_conversion.h"
 #include "shell_test_support.h"
 
 namespace brisklet::test {
@@ -49,6 +50,9 @@ TEST(Language, WindowsSpeakTheUsersLanguage) {
       {Form1->Bright->toolTip(), "Helligkeit", "Яркость"},
       {Form1->Info->text(), "Bereit", "Готово"},
       {Form1->FileDlg->windowTitle(), "Neues Video", "Новое видео"},
+      {Form1->Conversion->VideoDlg->nameFilters().value(0).section(' ', 0, 0), "Videodateien",
+       "Видеофайлы"},
+      {Form1->Conversion->VideoDlg->nameFilters().value(1), "Alle Dateien (*)", "Все файлы (*)"},
   };
   for (const Translated& c : cases) {
     EXPECT_EQ(c.Shown, QString::fromUtf8(German() ? c.German : c.Russian));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "moviefile/movie_format.h"
+#include "util/locale_translations.h"
 #include "util/visible_focus_style.h"
 
 namespace brisklet {
@@ -53,20 +54,20 @@ MoviePlayerWindow::MoviePlayerWindow(const MovieContents& movie, const PlayerOpt
   picture_ = new QLabel;
   picture_->setAlignment(Qt::AlignCenter);
   counter_ = new QLabel;
-  playButton_ = new QPushButton("Play");
-  auto* back = new QPushButton("Back");
-  auto* step = new QPushButton("Step");
+  playButton_ = new QPushButton(tr("Play"));
+  auto* back = new QPushButton(tr("Back"));
+  auto* step = new QPushButton(tr("Step"));
   mode_ = new QComboBox;
-  mode_->addItems({"Flicker", "Blend"});
+  mode_->addItems({tr("Flicker"), tr("Blend")});
   mode_->setCurrentIndex(blended_ ? 1 : 0);
-  outline_ = new QCheckBox("Outline");
+  outline_ = new QCheckBox(tr("Outline"));
   outline_->setChecked(options.Render.Outline);
   zoom_ = new QSpinBox;
   zoom_->setRange(1, kMaxScale);
   zoom_->setValue(options.Render.Scale);
   zoom_->setSuffix("x");
 
-  auto* zoomLabel = new QLabel("Zoom");
+  auto* zoomLabel = new QLabel(tr("Zoom"));
   zoomLabel->setBuddy(zoom_);
   NameControls(back, step);
 
@@ -105,18 +106,18 @@ MoviePlayerWindow::MoviePlayerWindow(const MovieContents& movie, const PlayerOpt
 }
 
 void MoviePlayerWindow::NameControls(QPushButton* back, QPushButton* step) {
-  picture_->setAccessibleName("Movie");
+  picture_->setAccessibleName(tr("Movie"));
   picture_->setAccessibleDescription(
-      "The movie's picture as the phone's display shows it, record by record");
-  counter_->setAccessibleDescription("Record counter");  // its name is its text
-  playButton_->setAccessibleDescription("Plays or pauses the movie (Space)");
-  back->setAccessibleDescription("The record before, paused (Left)");
-  step->setAccessibleDescription("The next record, paused (Right)");
-  playButton_->setToolTip("Play or pause (Space)");
-  back->setToolTip("The record before (Left)");
-  step->setToolTip("The next record (Right)");
-  mode_->setAccessibleName("Display");
-  zoom_->setAccessibleName("Zoom");
+      tr("The movie's picture as the phone's display shows it, record by record"));
+  counter_->setAccessibleDescription(tr("Record counter"));  // its name is its text
+  playButton_->setAccessibleDescription(tr("Plays or pauses the movie (Space)"));
+  back->setAccessibleDescription(tr("The record before, paused (Left)"));
+  step->setAccessibleDescription(tr("The next record, paused (Right)"));
+  playButton_->setToolTip(tr("Play or pause (Space)"));
+  back->setToolTip(tr("The record before (Left)"));
+  step->setToolTip(tr("The next record (Right)"));
+  mode_->setAccessibleName(tr("Display"));
+  zoom_->setAccessibleName(tr("Zoom"));
   // Tab reaches the buttons, a click leaves no focus on them: Space then
   // presses the button that shows the focus, or plays when none has it.
   for (QPushButton* button : {playButton_, back, step}) button->setFocusPolicy(Qt::TabFocus);
@@ -160,12 +161,12 @@ void MoviePlayerWindow::TogglePlay() {
   playing_ = true;
   playStartMs_ = record_ * recordMs_;
   playClock_.start();
-  playButton_->setText("Pause");
+  playButton_->setText(tr("Pause"));
 }
 
 void MoviePlayerWindow::PauseAt(int64_t record) {
   playing_ = false;
-  playButton_->setText("Play");
+  playButton_->setText(tr("Play"));
   SeekRecord(record);
   OnTimer();
 }
@@ -236,9 +237,10 @@ void MoviePlayerWindow::Show(int subframe) {
 }
 
 QString MoviePlayerWindow::CounterText() const {
-  if (movie_.Records.empty()) return "no records";
+  if (movie_.Records.empty()) return tr("no records");
   const int64_t ms = record_ * recordMs_;
-  return QString("record %1 (0 to %2), %3.%4 s")
+  //: The record, the last record, and the seconds and milliseconds of its time.
+  return tr("record %1 (0 to %2), %3.%4 s")
       .arg(record_)
       .arg(movie_.Records.size() - 1)
       .arg(ms / 1000)
@@ -283,6 +285,7 @@ int RunPlayer(int argc, char** argv, const MovieContents& movie, const PlayerOpt
   const QtMessageHandler standard = qInstallMessageHandler(HoldStartupMessage);
   QApplication app(argc, argv);
   QApplication::setStyle(new VisibleFocusStyle);
+  InstallLocaleTranslations("brisklet-mvi", ":/brisklet-mvi/i18n");
   qInstallMessageHandler(standard);
   for (const StartupMessage& m : std::exchange(gStartupMessages, {})) {
     if (standard != nullptr) standard(m.Type, QMessageLogContext(), m.Text);

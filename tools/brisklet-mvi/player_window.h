@@ -2,6 +2,7 @@
 // shows it, or blended, with play/pause, step, a record counter and a zoom.
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QString>
@@ -19,6 +20,8 @@ class QSpinBox;
 namespace brisklet {
 
 class MoviePlayerWindow final : public QWidget {
+  Q_DECLARE_TR_FUNCTIONS(MoviePlayerWindow)
+
  public:
   MoviePlayerWindow(const MovieContents& movie, const PlayerOptions& options);
 

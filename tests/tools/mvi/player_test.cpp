@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
 #include <cstdlib>
 
 #include "tests/tools/mvi/mvi_test_support.h"
@@ -169,6 +170,42 @@ TEST_F(PlayerWindowTest, OpenedWithAFileItPlaysUnderItsName) {
   EXPECT_FALSE(window.windowIcon().isNull());
   EXPECT_FALSE(window.windowIcon().pixmap(32, 32).isNull());
 }
+
+struct LanguageCase {
+  const char* Locale;
+  const char* Play;
+  const char* Pause;
+  const char* Counter;  // at record 2
+};
+
+class PlayerLanguageTest : public PlayerWindowTest,
+                           public testing::WithParamInterface<LanguageCase> {};
+
+// The translations built into the player name its controls and say the
+// counter in the user's language, with its decimal comma.
+TEST_P(PlayerLanguageTest, SpeaksTheLocalesLanguage) {
+  QTranslator translator;
+  ASSERT_TRUE(
+      translator.load(QLocale(GetParam().Locale), "brisklet-mvi", "_", ":/brisklet-mvi/i18n"));
+  QCoreApplication::installTranslator(&translator);
+  MoviePlayerWindow window(movie, PlayerOptions{});
+  const auto* play = window.findChildren<QPushButton*>().value(0);
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->text(), QString::fromUtf8(GetParam().Play));
+  window.Step();
+  window.Step();
+  EXPECT_EQ(window.CounterText(), QString::fromUtf8(GetParam().Counter));
+  window.TogglePlay();
+  EXPECT_EQ(play->text(), QString::fromUtf8(GetParam().Pause));
+  QCoreApplication::removeTranslator(&translator);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, PlayerLanguageTest,
+    testing::Values(LanguageCase{"de_DE", "Abspielen", "Pause", "Datensatz 2 (0 bis 4), 0,252 s"},
+                    LanguageCase{"ru_RU", "Воспроизвести", "Пауза",
+                                 "запись 2 (от 0 до 4), 0,252 с"}),
+    [](const testing::TestParamInfo<LanguageCase>& p) { return std::string(p.param.Locale); });
 
 TEST(PlayerWindowEmpty, HasNothingToPlay) {
   MovieContents movie;
