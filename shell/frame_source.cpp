@@ -10,6 +10,9 @@
 #ifdef BRISKLET_SCREENCAST
 #include "shell/screencast_grab.h"
 #endif
+#ifdef BRISKLET_SCREENCOPY
+#include "shell/wlr_screencopy_grab.h"
+#endif
 
 namespace brisklet {
 
@@ -27,26 +30,49 @@ constexpr bool kHasScreenCast = true;
 #else
 constexpr bool kHasScreenCast = false;
 #endif
+#ifdef BRISKLET_SCREENCOPY
+constexpr bool kHasScreencopy = true;
+bool AskCompositor() { return CompositorOffersScreencopy(); }
+#else
+constexpr bool kHasScreencopy = false;
+bool AskCompositor() { return false; }
+#endif
 
 }  // namespace
 
 QString (*WindowSystemName)() = PlatformName;
+bool (*CompositorCopiesOutputs)() = AskCompositor;
 
-GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay) {
+GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay,
+                    bool (*copiesOutputs)()) {
   if (platform != QLatin1String("xcb")) return GrabKind::Qt;
+  if (waylandDisplay.isEmpty()) return kHasX11 ? GrabKind::X11 : GrabKind::Qt;
   // XWayland's root window shows nothing, not even X11 windows: only the
-  // compositor has the picture.
-  if (!waylandDisplay.isEmpty()) return kHasScreenCast ? GrabKind::ScreenCast : GrabKind::Qt;
-  return kHasX11 ? GrabKind::X11 : GrabKind::Qt;
+  // compositor has the picture. A wlroots compositor copies the output under
+  // the hole, wherever it lies; its portal tells neither the place nor the
+  // scale of what it casts.
+  if (kHasScreencopy && copiesOutputs()) return GrabKind::Screencopy;
+  return kHasScreenCast ? GrabKind::ScreenCast : GrabKind::Qt;
 }
 
-GrabKind GrabForThisSession() { return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY")); }
+GrabKind GrabForThisSession() {
+  return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY"), CompositorCopiesOutputs);
+}
 
 std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, [[maybe_unused]] QString* problem) {
   switch (GrabForThisSession()) {
     case GrabKind::X11:
 #ifdef BRISKLET_X11
       if (auto grab = X11ScreenGrab::Connect(frame)) return grab;
+#endif
+      break;
+    case GrabKind::Screencopy:
+#ifdef BRISKLET_SCREENCOPY
+      // As for the cast, the compositor's picture shows through transparent pixels only.
+      frame.UseTransparentHole();
+      if (auto grab = WlrScreencopyGrab::Connect(frame)) return grab;
+      if (problem) *problem = kCannotCaptureScreen;
+      return nullptr;
 #endif
       break;
     case GrabKind::ScreenCast:

@@ -15,18 +15,27 @@ namespace brisklet {
 // XWayland). Tests may point this elsewhere.
 extern QString (*WindowSystemName)();
 
+// Whether the Wayland compositor around XWayland copies its outputs for
+// clients (wlr-screencopy, as wlroots compositors do). Tests may point this
+// elsewhere.
+extern bool (*CompositorCopiesOutputs)();
+
 // What Stop tells the user when the grab fails during a movie.
 constexpr char kCannotCaptureScreen[] = "Cannot capture the screen";
 
 enum class GrabKind {
   X11,         // the X server's root window: a plain X11 session
-  ScreenCast,  // the compositor's screen cast: XWayland on a Wayland session
+  Screencopy,  // the compositor's copy of the output under the hole: XWayland on wlroots
+  ScreenCast,  // the compositor's screen cast: XWayland on any other Wayland session
   Qt,          // Qt's own screen grab: any other window system
 };
 
 // The grab for a window system (Qt's platform name) with or without a
-// Wayland session around it (WAYLAND_DISPLAY), among the grabs this build has.
-GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay);
+// Wayland session around it (WAYLAND_DISPLAY), whose compositor may copy
+// its outputs for clients, among the grabs this build has. copiesOutputs is
+// asked only on XWayland.
+GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay,
+                    bool (*copiesOutputs)());
 
 // The grab for the session the program runs in.
 GrabKind GrabForThisSession();

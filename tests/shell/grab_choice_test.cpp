@@ -2,6 +2,7 @@
 // pure functions, no display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "shell/frame_source.h"
@@ -20,22 +21,37 @@ constexpr GrabKind kOnXWayland = GrabKind::ScreenCast;
 #else
 constexpr GrabKind kOnXWayland = GrabKind::Qt;  // a build without the screen cast
 #endif
+#ifdef BRISKLET_SCREENCOPY
+constexpr GrabKind kOnWlroots = GrabKind::Screencopy;
+#else
+constexpr GrabKind kOnWlroots = kOnXWayland;
+#endif
+
+bool Copies() { return true; }
+bool DoesNotCopy() { return false; }
+// The compositor is asked only on XWayland.
+bool MustNotBeAsked() {
+  ADD_FAILURE() << "the compositor was asked off XWayland";
+  return true;
+}
 
 TEST(ChooseGrab, PicksByWindowSystemAndWaylandSession) {
   struct Case {
     const char* Platform;
     const char* WaylandDisplay;
+    bool (*CompositorCopies)();
     GrabKind Want;
   };
   const Case cases[] = {
-      {"xcb", "", GrabKind::X11},              // a plain X11 session
-      {"xcb", "wayland-0", kOnXWayland},       // XWayland: its root window shows nothing
-      {"wayland", "wayland-0", GrabKind::Qt},  // asked for by QT_QPA_PLATFORM
-      {"offscreen", "", GrabKind::Qt},
+      {"xcb", "", MustNotBeAsked, GrabKind::X11},              // a plain X11 session
+      {"xcb", "wayland-0", DoesNotCopy, kOnXWayland},          // XWayland: its root shows nothing
+      {"xcb", "wayland-0", Copies, kOnWlroots},                // XWayland on sway
+      {"wayland", "wayland-0", MustNotBeAsked, GrabKind::Qt},  // asked for by QT_QPA_PLATFORM
+      {"offscreen", "", MustNotBeAsked, GrabKind::Qt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Platform) + " / " + c.WaylandDisplay);
-    EXPECT_EQ(ChooseGrab(c.Platform, c.WaylandDisplay), c.Want);
+    EXPECT_EQ(ChooseGrab(c.Platform, c.WaylandDisplay, c.CompositorCopies), c.Want);
   }
 }
 
@@ -125,6 +141,48 @@ TEST(CopyHole, ReadsTheFramePixelUnderEachHolePixelAndLeavesTheRest) {
       EXPECT_EQ(p[2], fx + fy + 1);
     }
   }
+}
+
+// A compositor's copy of just the part of a monitor at scale 2 the hole
+// needs, stored top row first or bottom row first: the same pixels as from
+// the whole frame.
+TEST(CopyHole, ReadsAPartOfAFrameAsTheWholeFrame) {
+  const int w = 10, h = 8;
+  const CastPlace place{100, 50, 40, 30, 80, 60};
+  const std::vector<uint8_t> whole = NumberedFrame(80, 60, 0, 1, 2);
+  std::vector<uint8_t> fromWhole(w * h * 3, 7);
+  CopyHole(CastFrame{whole.data(), 80, 60, 80 * 4, 0, 1, 2}, place, 112, 58, w, h,
+           fromWhole.data());
+  const PixelBox box = PixelsRead(MapHole(112, 58, w, h, place));
+  EXPECT_EQ(box.Left, 25);
+  EXPECT_EQ(box.Right, 44);
+  EXPECT_EQ(box.Top, 17);
+  EXPECT_EQ(box.Bottom, 32);
+  // The part: the box and a margin, as a region whose edges fall on whole pixels.
+  const int left = 24, top = 16, pw = 22, ph = 16;
+  std::vector<uint8_t> part(static_cast<size_t>(pw) * ph * 4);
+  for (int y = 0; y < ph; ++y) {
+    std::copy_n(whole.data() + ((top + y) * 80 + left) * 4, pw * 4, part.data() + y * pw * 4);
+  }
+  std::vector<uint8_t> fromPart(w * h * 3, 7);
+  CopyHole(CastFrame{part.data(), pw, ph, pw * 4, 0, 1, 2, left, top}, place, 112, 58, w, h,
+           fromPart.data());
+  EXPECT_EQ(fromPart, fromWhole);
+  // Bottom row first: the first row in memory is the part's last.
+  std::vector<uint8_t> flipped(part.size());
+  for (int y = 0; y < ph; ++y) {
+    std::copy_n(part.data() + y * pw * 4, pw * 4, flipped.data() + (ph - 1 - y) * pw * 4);
+  }
+  std::vector<uint8_t> fromFlipped(w * h * 3, 7);
+  CopyHole(CastFrame{flipped.data() + (ph - 1) * pw * 4, pw, ph, -pw * 4, 0, 1, 2, left, top},
+           place, 112, 58, w, h, fromFlipped.data());
+  EXPECT_EQ(fromFlipped, fromWhole);
+  // A part that lacks some of the hole's pixels leaves them as they were.
+  std::vector<uint8_t> fromLess(w * h * 3, 7);
+  CopyHole(CastFrame{part.data(), pw / 2, ph, pw * 4, 0, 1, 2, left, top}, place, 112, 58, w, h,
+           fromLess.data());
+  EXPECT_EQ(fromLess[0], fromWhole[0]);
+  EXPECT_EQ(fromLess[(w - 1) * 3], 7);
 }
 
 #ifdef BRISKLET_SCREENCAST

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "cast_test_support.h"
 #include "moviefile/movie_reader.h"
 #include "pattern.h"
 #include "shell/Control.h"
@@ -41,74 +42,7 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace brisklet::test {
-
-extern WaylandRig* Rig;
-
 namespace {
-
-// The native window, in a program of its own on Qt's wayland platform.
-class PatternProgram {
- public:
-  bool Start(std::string& problem) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "wayland");
-    environment.remove("DISPLAY");
-    Process.setProcessEnvironment(environment);
-    Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Process.start(QStringLiteral(BRISKLET_PATTERN_WINDOW), {});
-    if (!Process.waitForStarted(10000)) {
-      problem = "the pattern window did not start";
-      return false;
-    }
-    // Placed by sway's rule; the pictures are made for that place.
-    QRect place;
-    const bool placed =
-        QTest::qWaitFor([&] { return (place = PlaceInSway()) == kPatternPlace; }, 10000);
-    if (!placed) {
-      problem = QString("the pattern window is at %1,%2 %3x%4, not where sway's rule puts it")
-                    .arg(place.x())
-                    .arg(place.y())
-                    .arg(place.width())
-                    .arg(place.height())
-                    .toStdString();
-    }
-    return placed;
-  }
-  ~PatternProgram() {
-    Process.closeWriteChannel();  // it ends when its input does
-    if (!Process.waitForFinished(5000)) {
-      Process.kill();
-      Process.waitForFinished(5000);
-    }
-  }
-  void Show(int k) {
-    Process.write(QByteArray::number(k) + '\n');
-    Process.waitForBytesWritten(2000);
-  }
-
- private:
-  static QRect PlaceInSway() {
-    std::string tree;
-    if (!Rig->Sway({"-t", "get_tree"}, &tree)) return {};
-    std::function<QRect(const QJsonObject&)> find = [&](const QJsonObject& node) -> QRect {
-      if (node.value("app_id").toString() == "brisklet-pattern") {
-        const QJsonObject r = node.value("rect").toObject();
-        return {r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
-                r.value("height").toInt()};
-      }
-      for (const char* list : {"nodes", "floating_nodes"}) {
-        for (const QJsonValue child : node.value(list).toArray()) {
-          const QRect found = find(child.toObject());
-          if (!found.isNull()) return found;
-        }
-      }
-      return {};
-    };
-    return find(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
-  }
-
-  QProcess Process;
-};
 
 // The program's own screen-cast grab; before each grab the native window
 // paints the tick's picture, and the grab waits until the cast shows it
@@ -161,53 +95,19 @@ class WatchedCast final : public FrameSource {
   std::vector<QPoint> Origins;
 };
 
-// The picture the native window painted at tick k, seen through a hole of
-// w by h pixels at origin: blue, green, red, rows from the top.
-std::vector<uint8_t> Painted(int k, QPoint origin, int w, int h) {
-  std::vector<uint8_t> picture(static_cast<size_t>(w) * h * 3);
-  uint8_t* p = picture.data();
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x, p += 3) {
-      const QRgb c = PatternAt(k, origin.x() + x, origin.y() + y);
-      p[0] = static_cast<uint8_t>(qBlue(c));
-      p[1] = static_cast<uint8_t>(qGreen(c));
-      p[2] = static_cast<uint8_t>(qRed(c));
-    }
-  }
-  return picture;
-}
-
-// A whole movie: the header and whole records only.
-void ExpectWholeRecords(const QString& path, size_t atLeast) {
-  MovieContents movie;
-  const ReadResult read = ReadMovieFile(QFile::encodeName(path).toStdString(), movie);
-  ASSERT_TRUE(read.ok()) << to_string(read.Error) << " at " << read.Offset;
-  EXPECT_TRUE(ValidateMovie(movie).ok());
-  ASSERT_GE(movie.Records.size(), atLeast);
-  EXPECT_FALSE(movie.Records.back().Cut);
-}
-
+// The portal's cast, also where the compositor would copy its outputs
+// itself, as on sway: what GNOME and KDE give.
 class ScreenCastTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Folder.isValid()); }
-  void TearDown() override { StopIfRunning(); }
-
-  // Moves the frame window, as the user drags it, so that its hole's
-  // top-left lies at layout pixel p.
-  void PlaceHole(QPoint p) {
-    const QPoint window = p - FrameForm->NativeHoleRect().topLeft();
-    // Asked again until sway has the window: it may not have mapped it yet.
-    std::string said;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return Rig->Sway({"[title=\"Video frame$\"]", "move", "absolute", "position",
-                            std::to_string(window.x()), std::to_string(window.y())},
-                           &said);
-        },
-        5000))
-        << said;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return X11RootPosition(*FrameForm) == window; }, 5000));
+  void SetUp() override {
+    ASSERT_TRUE(Folder.isValid());
+    CompositorCopiesOutputs = [] { return false; };
   }
+  void TearDown() override {
+    StopIfRunning();
+    CompositorCopiesOutputs = SavedCopiesOutputs;
+  }
+  bool (*const SavedCopiesOutputs)() = CompositorCopiesOutputs;
 
   QTemporaryDir Folder;
 };
@@ -347,7 +247,8 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
     const QPoint origin = grab.Origins[k];
     // Before the hole had its place it may have shown other windows: those
     // ticks go in as the program saw them.
-    const std::vector<uint8_t> painted = k < startTick ? grab.Grabs[k] : Painted(k, origin, w, h);
+    const std::vector<uint8_t> painted =
+        k < startTick ? grab.Grabs[k] : Painted(k, origin, w, h, kPatternPlace.topLeft());
     raw.write(reinterpret_cast<const char*>(painted.data()), static_cast<qint64>(painted.size()));
     if (k < startTick) continue;
     ASSERT_TRUE(grab.Shown[k]) << "the cast never showed the picture of this tick; " << grab.Missed;
