@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -74,9 +76,11 @@ bool SwayDoes(const std::vector<std::vector<std::string>>& commands, std::string
 
 // Records a movie through the real buttons: the hole at first, then moved
 // to second while recording; gives the tick the recording starts at and
-// the events for brisklet-convert.
+// the events for brisklet-convert. atEach runs on each place, a few ticks
+// after the hole came there.
 void RecordAcrossAMove(WatchedCopy& grab, const QString& moviePath, QPoint first, QPoint second,
-                       int& startTick, QStringList& events) {
+                       int& startTick, QStringList& events,
+                       const std::function<void(QPoint)>& atEach = nullptr) {
   ClickNew(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
   ASSERT_NO_FATAL_FAILURE(PlaceHole(first));
@@ -87,9 +91,19 @@ void RecordAcrossAMove(WatchedCopy& grab, const QString& moviePath, QPoint first
          Click(Form1->RecBtn);
          return QString("record");
        }},
+      {startTick + 8,
+       [&] {
+         if (atEach) atEach(first);
+         return QString();
+       }},
       {startTick + 12,
        [&] {
          EXPECT_NO_FATAL_FAILURE(PlaceHole(second));
+         return QString();
+       }},
+      {startTick + 18,
+       [&] {
+         if (atEach) atEach(second);
          return QString();
        }},
   };
@@ -204,6 +218,95 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{
             "Scale2", {{"output", "HEADLESS-1", "scale", "2"}}, {100, 40}, {300, 200}, {340, 240}}),
     [](const ::testing::TestParamInfo<LayoutCase>& layout) { return layout.param.Name; });
+
+// The whole output as grim (wlr-screencopy, another client) sees it: red,
+// green, blue, rows from the top.
+struct Screenshot {
+  int Width = 0, Height = 0;
+  QByteArray Rgb;
+};
+bool TakeScreenshot(const QString& path, Screenshot& shot) {
+  if (QProcess::execute("grim", {"-o", "HEADLESS-1", "-t", "ppm", path}) != 0) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray data = file.readAll();
+  // "P6", the size and the largest value, each ended by one white space.
+  QList<QByteArray> fields;
+  qsizetype at = 0;
+  while (fields.size() < 4 && at < data.size()) {
+    const qsizetype end = data.indexOf('\n', at);
+    if (end < 0) return false;
+    for (const QByteArray& f : data.mid(at, end - at).split(' ')) {
+      if (!f.isEmpty()) fields.push_back(f);
+    }
+    at = end + 1;
+  }
+  if (fields.size() != 4 || fields[0] != "P6" || fields[3] != "255") return false;
+  shot.Width = fields[1].toInt();
+  shot.Height = fields[2].toInt();
+  shot.Rgb = data.mid(at);
+  return shot.Rgb.size() == qsizetype{shot.Width} * shot.Height * 3;
+}
+
+// The hole at origin on a monitor at 0,0 of logical by logical pixels,
+// read from shot by the program's rule: each hole pixel is the output
+// pixel under its centre.
+std::vector<uint8_t> UnderTheHole(const Screenshot& shot, QPoint origin, QSize logical) {
+  std::vector<uint8_t> picture(static_cast<size_t>(kW) * kH * 3);
+  for (int y = 0; y < kH; ++y) {
+    const int row = (2 * (origin.y() + y) + 1) * shot.Height / (2 * logical.height());
+    for (int x = 0; x < kW; ++x) {
+      const int column = (2 * (origin.x() + x) + 1) * shot.Width / (2 * logical.width());
+      const char* rgb = shot.Rgb.constData() + (static_cast<size_t>(row) * shot.Width + column) * 3;
+      uint8_t* bgr = picture.data() + (static_cast<size_t>(y) * kW + x) * 3;
+      bgr[0] = static_cast<uint8_t>(rgb[2]);
+      bgr[1] = static_cast<uint8_t>(rgb[1]);
+      bgr[2] = static_cast<uint8_t>(rgb[0]);
+    }
+  }
+  return picture;
+}
+
+// At scale 1.5 the compositor blends neighbouring pixels, so the picture
+// under the hole is known only from the output's own pixels: a still
+// picture, photographed by grim at each of the hole's places.
+TEST(ScreencopyAtFractionalScale, MovieIsTheOutputsPixelsUnderTheHoleAtScaleOneAndAHalf) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  std::string said;
+  ASSERT_TRUE(Rig->Sway({"output", "HEADLESS-1", "mode", "1920x1536", "scale", "1.5"}, &said))
+      << said;
+  const QSize logical(1280, 1024);
+  PatternProgram pattern;
+  std::string problem;
+  ASSERT_TRUE(pattern.Start(problem)) << problem;
+  auto watched = WatchTheProgramsGrab(nullptr);
+  ASSERT_TRUE(watched);
+  WatchedCopy& grab = *watched;
+  Form1->SetFrameSource(std::move(watched));
+  std::map<int, Screenshot> shots;  // by the hole's x
+  const QString moviePath = folder.filePath("scaled.mvi");
+  int startTick = 0;
+  QStringList events;
+  ASSERT_NO_FATAL_FAILURE(RecordAcrossAMove(
+      grab, moviePath, {401, 261}, {436, 290}, startTick, events, [&](QPoint hole) {
+        EXPECT_TRUE(TakeScreenshot(folder.filePath("shot.ppm"), shots[hole.x()]));
+      }));
+  StopIfRunning();
+  ASSERT_EQ(shots.size(), 2u);
+  std::vector<std::vector<uint8_t>> expected(grab.Grabs.size());
+  for (int k = startTick; k < grab.Ticks; ++k) {
+    SCOPED_TRACE(k);
+    const QPoint origin = grab.Origins[k];
+    ASSERT_TRUE(shots.count(origin.x())) << origin.x() << "," << origin.y();
+    expected[k] = UnderTheHole(shots[origin.x()], origin, logical);
+    ASSERT_TRUE(grab.Grabs[k] == expected[k]) << "hole at " << origin.x() << "," << origin.y();
+  }
+  const QString rawPath = folder.filePath("under-the-hole.raw");
+  ASSERT_TRUE(WriteRaw(rawPath, grab, expected));
+  ExpectConvertMakesTheSameMovie(QStringLiteral(BRISKLET_CONVERT), folder.path(), events, rawPath,
+                                 moviePath);
+}
 
 }  // namespace
 }  // namespace brisklet::test
