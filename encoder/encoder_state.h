@@ -87,6 +87,9 @@ class FrameSource {
  public:
   virtual ~FrameSource() = default;
   virtual GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) = 0;
+  // True for a grab that keeps the user's screen shared for as long as it
+  // lives (a screen cast): the window lets go of it when a movie ends.
+  virtual bool SharesTheScreen() const { return false; }
 };
 
 // Shows the preview and the status text; the window draws them, the tools may not.

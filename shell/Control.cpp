@@ -299,6 +299,9 @@ void TForm1::StopBtnClick() {
   Timer1->stop();
   brisklet::EndMovie(*Encoder, *this);  // the final status, then the file is closed
   FrameForm->hide();
+  // The screen is shared only while a movie runs; the next New asks again,
+  // and the portal's kept answer spares the user its chooser.
+  if (Source && Source->SharesTheScreen()) Source.reset();
   StopBtn->setEnabled(false);
   PauseBtn->hide();
   RecBtn->show();

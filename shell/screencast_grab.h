@@ -31,6 +31,8 @@ class ScreenCastGrab final : public FrameSource {
   // them, and all black until a first frame came. Failed once the cast has
   // ended.
   GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
+  // The compositor shows that the screen is shared while the cast is open.
+  bool SharesTheScreen() const override { return true; }
 
   // The hole's top-left pixel in the layout at the last grab.
   QPoint LastOrigin() const { return Origin; }

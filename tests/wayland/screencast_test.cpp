@@ -3,6 +3,7 @@
 // Wayland window paints a picture that changes at every tick; the frame
 // window's hole lies over it and the program records it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -289,6 +290,47 @@ TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
   // The next New asks for the screen again.
   EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
   ExpectWholeRecords(path, 4);
+}
+
+// The program's streams that PipeWire holds connected, as pw-dump lists
+// them: the nodes of the clients this process made.
+int ProgramsStreams() {
+  QProcess dump;
+  dump.start("pw-dump", {});
+  if (!dump.waitForFinished(10000)) return -1;
+  const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+  const auto props = [](const QJsonValue& object) { return object["info"]["props"].toObject(); };
+  QList<int> clients;
+  for (const QJsonValue object : objects) {
+    if (object["type"].toString() == "PipeWire:Interface:Client" &&
+        props(object)["application.process.id"].toVariant().toLongLong() == getpid()) {
+      clients.push_back(object["id"].toInt());
+    }
+  }
+  int streams = 0;
+  for (const QJsonValue object : objects) {
+    streams += object["type"].toString() == "PipeWire:Interface:Node" &&
+               clients.contains(props(object)["client.id"].toInt());
+  }
+  return streams;
+}
+
+TEST_F(ScreenCastTest, ScreenIsSharedOnlyWhileAMovieRuns) {
+  ClickNew(Folder.filePath("first.mvi"));
+  ASSERT_TRUE(Form1->MovieRunning());
+  ASSERT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 1; }, 10000));
+  Click(Form1->StopBtn);
+  EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 0; }, 10000))
+      << ProgramsStreams() << " streams after Stop";
+  // The chooser would now refuse: the next New records with the kept answer.
+  ASSERT_TRUE(Rig->StartPortalBackend(true));
+  ClickNew(Folder.filePath("second.mvi"));
+  ASSERT_TRUE(Form1->MovieRunning());
+  EXPECT_TRUE(dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse()));
+  EXPECT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 1; }, 10000));
+  Click(Form1->StopBtn);
+  EXPECT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 0; }, 10000));
 }
 
 TEST_F(ScreenCastTest, RestoreTokenSkipsTheChooserOnTheNextRun) {
