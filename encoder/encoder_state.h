@@ -79,8 +79,10 @@ static_assert(sizeof(EncoderState) > 280000 && sizeof(EncoderState) < 290000,
 static_assert(CaptureBytes({96, 80, 2}) <= size_t(kCaptureBufferSize), "the largest grab fits");
 
 // What a grab gave: a picture in CaptureBuffer, the end of the input (a file
-// read to its end), or a failure (the screen can no longer be read).
-enum class GrabResult { Picture, End, Failed };
+// read to its end), a failure (the screen can no longer be read), or no
+// picture at this tick (the hole lies on a part of the screen the grab is
+// not given; the tick is skipped, nothing is written).
+enum class GrabResult { Picture, End, Failed, NotShown };
 
 // Fills CaptureBuffer with the W*z by H*z pixels to encode at this tick.
 class FrameSource {

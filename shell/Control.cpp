@@ -326,6 +326,8 @@ void TForm1::Timer1Timer() {
     ShowError(brisklet::to_string(fault));
   } else if (status == brisklet::TickStatus::CannotGrab) {
     StopForLostScreen();
+  } else if (status == brisklet::TickStatus::NoPicture) {
+    ShowStatus(brisklet::kOutsideTheSharedScreen);
   }
 }
 

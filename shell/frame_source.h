@@ -22,6 +22,9 @@ extern bool (*CompositorCopiesOutputs)();
 
 // What Stop tells the user when the grab fails during a movie.
 constexpr char kCannotCaptureScreen[] = "Cannot capture the screen";
+// What the status line says while the hole lies on a monitor the user did
+// not share: those ticks are not recorded.
+constexpr char kOutsideTheSharedScreen[] = "the frame window lies outside the shared screen";
 
 enum class GrabKind {
   X11,         // the X server's root window: a plain X11 session

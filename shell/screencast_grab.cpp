@@ -6,6 +6,7 @@
 #include "shell/Frame.h"
 #include "shell/pipewire_cast.h"
 #include "shell/portal_session.h"
+#include "shell/screen_layout.h"
 #include "shell/x11_window.h"
 
 namespace brisklet {
@@ -65,21 +66,30 @@ GrabResult ScreenCastGrab::Grab(const MovieParams& params, uint8_t* captureBuffe
   if (Cast->Failed() || Session->Closed()) return GrabResult::Failed;
 
   std::memset(captureBuffer, 0, static_cast<size_t>(w) * h * 3);
-  for (size_t i = 0; i < Cast->StreamCount(); ++i) {
-    struct Job {
-      CastPlace Place;
-      QPoint Origin;
-      int W, H;
-      uint8_t* Out;
-    } job{Session->Streams()[i].Place, Origin, w, h, captureBuffer};
-    Cast->ReadNewest(
-        i,
-        [](const CastFrame& frame, void* context) {
-          const Job& j = *static_cast<const Job*>(context);
-          CopyHole(frame, Sized(j.Place, frame), j.Origin.x(), j.Origin.y(), j.W, j.H, j.Out);
-        },
-        &job);
-  }
+  // The layout as the frame window knows it, asked afresh: the user may
+  // have changed it.
+  const std::vector<MonitorPlace> monitors = RandRMonitors();
+  std::vector<CastPlace> places;
+  for (const CastStream& s : Session->Streams()) places.push_back(s.Place);
+  const auto monitor = MonitorAt(monitors, Origin + QPoint(w / 2, h / 2));
+  if (!monitor) return GrabResult::Picture;  // off every monitor, as beyond an X11 screen's edge
+  const auto stream = StreamShowing(places, monitors, *monitor);
+  if (!stream) return GrabResult::NotShown;
+  struct Job {
+    CastPlace Place;
+    QPoint Origin;
+    int W, H;
+    uint8_t* Out;
+  } job{
+      {monitor->X, monitor->Y, monitor->Width, monitor->Height, 0, 0}, Origin, w, h, captureBuffer};
+  Cast->ReadNewest(
+      *stream,
+      [](const CastFrame& frame, void* context) {
+        // The frame's size over the monitor's logical size is its scale.
+        const Job& j = *static_cast<const Job*>(context);
+        CopyHole(frame, j.Place, j.Origin.x(), j.Origin.y(), j.W, j.H, j.Out);
+      },
+      &job);
   return GrabResult::Picture;
 }
 

@@ -27,9 +27,10 @@ class ScreenCastGrab final : public FrameSource {
   ~ScreenCastGrab() override;
 
   // Raises the frame window, finds the hole afresh and copies the pixels
-  // under it from the newest frame of the cast: black where no stream shows
-  // them, and all black until a first frame came. Failed once the cast has
-  // ended.
+  // under it from the newest frame of the stream that shows the monitor
+  // holding the hole's centre (pixels off that monitor are black, and all
+  // are until a first frame came). No picture where the cast does not show
+  // that monitor; failed once the cast has ended.
   GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
   // The compositor shows that the screen is shared while the cast is open.
   bool SharesTheScreen() const override { return true; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "shell/frame_source.h"
@@ -11,6 +12,7 @@
 #include <spa/param/video/raw.h>
 
 #include "shell/pipewire_cast.h"
+#include "shell/screen_layout.h"
 #endif
 
 namespace brisklet::test {
@@ -210,6 +212,44 @@ TEST(CopyHole, GivesBlueGreenRedFromEveryLayoutCompositorsSend) {
   }
   int b, g, r;
   EXPECT_FALSE(PixelLayout(SPA_VIDEO_FORMAT_NV12, b, g, r));
+}
+
+// Which stream shows the monitor under the hole: RandR's monitors matched
+// to the portal's streams by place and size, never guessed.
+TEST(StreamShowing, MatchesMonitorsByPlaceAndSize) {
+  const MonitorPlace first{0, 0, 1280, 1024}, second{1280, 0, 1280, 1024};
+  const MonitorPlace offset{200, 100, 1280, 1024}, scaled{0, 0, 640, 512};
+  const CastPlace castFirst{0, 0, 1280, 1024, 0, 0}, castSecond{1280, 0, 1280, 1024, 0, 0};
+  const CastPlace placeless{};
+  struct Case {
+    const char* Name;
+    std::vector<MonitorPlace> Monitors;
+    std::vector<CastPlace> Streams;
+    MonitorPlace Under;
+    std::optional<size_t> Want;
+  };
+  const Case cases[] = {
+      {"one monitor", {first}, {castFirst}, first, 0},
+      {"both shared, the second", {first, second}, {castFirst, castSecond}, second, 1},
+      {"only the first shared, hole on the second", {first, second}, {castFirst}, second, {}},
+      // The wlroots portal: 0,0 and the size in pixels, whatever the layout.
+      {"monitor away from the origin", {offset}, {castFirst}, offset, {}},
+      {"scale 2, the stream in pixels", {scaled}, {castFirst}, scaled, {}},
+      {"a portal that gives no place, one monitor", {first}, {placeless}, first, 0},
+      {"a portal that gives no place, two monitors", {first, second}, {placeless}, first, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(StreamShowing(c.Streams, c.Monitors, c.Under), c.Want);
+  }
+}
+
+TEST(MonitorAt, FindsTheMonitorHoldingAPoint) {
+  const std::vector<MonitorPlace> monitors = {{0, 0, 1280, 1024}, {1280, 0, 1280, 1024}};
+  EXPECT_EQ(MonitorAt(monitors, {1279, 1023}), monitors[0]);
+  EXPECT_EQ(MonitorAt(monitors, {1280, 0}), monitors[1]);
+  EXPECT_FALSE(MonitorAt(monitors, {1280, 1024}));
+  EXPECT_FALSE(MonitorAt(monitors, {-1, 10}));
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
@@ -34,6 +35,7 @@
 #include "shell/Frame.h"
 #include "shell/frame_source.h"
 #include "shell/portal_session.h"
+#include "shell/screen_layout.h"
 #include "shell/screencast_grab.h"
 #include "shell/x11_window.h"
 #include "shell_test_support.h"
@@ -331,6 +333,33 @@ TEST_F(ScreenCastTest, ScreenIsSharedOnlyWhileAMovieRuns) {
   EXPECT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 1; }, 10000));
   Click(Form1->StopBtn);
   EXPECT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 0; }, 10000));
+}
+
+// The wlroots portal casts one output and places its stream at 0,0
+// whatever the layout: a hole on the other monitor records nothing, and the
+// status says why.
+TEST_F(ScreenCastTest, HoleOnAMonitorTheCastLacksRecordsNothingAndSaysSo) {
+  std::string said;
+  ASSERT_TRUE(Rig->Sway({"create_output"}, &said)) << said;
+  ASSERT_TRUE(
+      Rig->Sway({"output", "HEADLESS-2", "mode", "1280x1024", "position", "1280", "0"}, &said))
+      << said;
+  ASSERT_TRUE(QTest::qWaitFor([] { return RandRMonitors().size() == 2; }, 5000));
+  const QString path = Folder.filePath("outside.mvi");
+  ClickNew(path);
+  ASSERT_TRUE(Form1->MovieRunning());
+  ASSERT_NO_FATAL_FAILURE(PlaceHole({1500, 300}));
+  Click(Form1->RecBtn);
+  const int64_t ticks = Form1->State().TickCount;
+  QTest::qWait(1000);  // some 16 ticks of the timer
+  EXPECT_EQ(Form1->Info->text(), kOutsideTheSharedScreen);
+  EXPECT_EQ(Form1->State().RecordedTickCount, 0);
+  EXPECT_EQ(Form1->State().TickCount, ticks);  // the ticks did not happen
+  // Back on the monitor the cast shows, it records.
+  ASSERT_NO_FATAL_FAILURE(PlaceHole({400, 260}));
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State().RecordedTickCount >= 5; }, 10000));
+  Click(Form1->StopBtn);
+  ExpectWholeRecords(path, 1);
 }
 
 TEST_F(ScreenCastTest, RestoreTokenSkipsTheChooserOnTheNextRun) {
