@@ -239,7 +239,10 @@ void TForm1::NewBtnClick() {
 // Steps 3 to 13 of New, once both dialogs have said yes.
 bool TForm1::StartMovie(const QString& path) {
   // The grab first: a screen cast the user refuses makes no movie file.
-  if (!Source && !MakeSource()) return false;
+  if (!Source) {
+    MakeSourceThenStart(path);
+    return false;
+  }
   brisklet::MovieStatus status =
       brisklet::CreateMovieFile(Encoder->Writer, QFile::encodeName(path).constData());
   if (status != brisklet::MovieStatus::Ok) {
@@ -331,11 +334,23 @@ void TForm1::Timer1Timer() {
   }
 }
 
-bool TForm1::MakeSource() {
-  QString problem;
-  Source = brisklet::MakeFrameSource(*FrameForm, &problem);
-  if (!Source) ShowError(problem.toLocal8Bit().constData());
-  return Source != nullptr;
+void TForm1::MakeSourceThenStart(const QString& path) {
+  // The portal may answer later: one New at a time until it has.
+  NewBtn->setEnabled(false);
+  brisklet::MakeFrameSource(*FrameForm, [this, path](std::unique_ptr<brisklet::FrameSource> source,
+                                                     const QString& problem) {
+    NewBtn->setEnabled(true);
+    Source = std::move(source);
+    if (!Source) {
+      ShowError(problem.toLocal8Bit().constData());
+      return;
+    }
+    try {
+      StartMovie(path);
+    } catch (const std::exception& e) {
+      ShowError(e.what());
+    }
+  });
 }
 
 void TForm1::StopForLostScreen() {

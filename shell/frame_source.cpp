@@ -59,20 +59,26 @@ GrabKind GrabForThisSession() {
   return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY"), CompositorCopiesOutputs);
 }
 
-std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, [[maybe_unused]] QString* problem) {
+void MakeFrameSource(TFrameForm& frame, FrameSourceMade done) {
   switch (GrabForThisSession()) {
     case GrabKind::X11:
 #ifdef BRISKLET_X11
-      if (auto grab = X11ScreenGrab::Connect(frame)) return grab;
+      if (auto grab = X11ScreenGrab::Connect(frame)) {
+        done(std::move(grab), {});
+        return;
+      }
 #endif
       break;
     case GrabKind::Screencopy:
 #ifdef BRISKLET_SCREENCOPY
       // As for the cast, the compositor's picture shows through transparent pixels only.
       frame.UseTransparentHole();
-      if (auto grab = WlrScreencopyGrab::Connect(frame)) return grab;
-      if (problem) *problem = kCannotCaptureScreen;
-      return nullptr;
+      if (auto grab = WlrScreencopyGrab::Connect(frame)) {
+        done(std::move(grab), {});
+      } else {
+        done(nullptr, kCannotCaptureScreen);
+      }
+      return;
 #endif
       break;
     case GrabKind::ScreenCast:
@@ -80,12 +86,11 @@ std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, [[maybe_unused]]
       // The compositor sees through the hole only where its pixels are
       // transparent; a cut-out window is black in its picture.
       frame.UseTransparentHole();
-      {
-        QString why;
-        if (auto grab = ScreenCastGrab::Open(frame, why)) return grab;
-        if (problem) *problem = why;
-      }
-      return nullptr;
+      ScreenCastGrab::Open(frame, [done = std::move(done)](std::unique_ptr<ScreenCastGrab> grab,
+                                                           const QString& problem) {
+        done(std::move(grab), problem);
+      });
+      return;
 #endif
       break;
     case GrabKind::Qt:
@@ -93,7 +98,7 @@ std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, [[maybe_unused]]
   }
   // Without X11 (a native Wayland session, the offscreen platform) only Qt's
   // grab is left; Wayland compositors give it nothing of other programs.
-  return std::make_unique<QtScreenGrab>(frame);
+  done(std::make_unique<QtScreenGrab>(frame), {});
 }
 
 }  // namespace brisklet

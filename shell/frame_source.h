@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "encoder/encoder_state.h"
@@ -43,9 +44,12 @@ GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay,
 // The grab for the session the program runs in.
 GrabKind GrabForThisSession();
 
-// Makes the grab GrabForThisSession picks. Null where it cannot be had,
-// with the message for the user in problem: the screen cast may be refused
-// or missing.
-std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, QString* problem = nullptr);
+// Makes the grab GrabForThisSession picks and gives it to done: null where
+// it cannot be had, with the message for the user (the screen cast may be
+// refused or missing). The screen cast's portal answers later, from the
+// message loop; every other grab is given before MakeFrameSource returns.
+using FrameSourceMade =
+    std::function<void(std::unique_ptr<FrameSource> source, const QString& problem)>;
+void MakeFrameSource(TFrameForm& frame, FrameSourceMade done);
 
 }  // namespace brisklet

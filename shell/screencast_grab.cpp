@@ -11,24 +11,33 @@
 
 namespace brisklet {
 
-std::unique_ptr<ScreenCastGrab> ScreenCastGrab::Open(TFrameForm& frame, QString& problem) {
+void ScreenCastGrab::Open(TFrameForm& frame, Opened done) {
   // The window the user clicked New in owns the portal's chooser.
   QString parent;
   if (QWidget* window = QApplication::activeWindow()) {
     parent = QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
   }
-  auto session = PortalSession::Open(parent, problem);
-  if (!session) return nullptr;
-  std::vector<uint32_t> nodes;
-  for (const CastStream& s : session->Streams()) nodes.push_back(s.Node);
-  std::string why;
-  auto cast = PipeWireCast::Open(session->TakePipeWireFd(), nodes, why);
-  if (!cast) {
-    problem = QStringLiteral("Cannot capture the screen: %1").arg(QString::fromStdString(why));
-    return nullptr;
-  }
-  return std::unique_ptr<ScreenCastGrab>(
-      new ScreenCastGrab(frame, std::move(session), std::move(cast)));
+  PortalSession::Open(
+      parent, &frame,
+      [&frame, done = std::move(done)](std::unique_ptr<PortalSession> session,
+                                       const QString& problem) {
+        if (!session) {
+          done(nullptr, problem);
+          return;
+        }
+        std::vector<uint32_t> nodes;
+        for (const CastStream& s : session->Streams()) nodes.push_back(s.Node);
+        std::string why;
+        auto cast = PipeWireCast::Open(session->TakePipeWireFd(), nodes, why);
+        if (!cast) {
+          done(nullptr,
+               QStringLiteral("Cannot capture the screen: %1").arg(QString::fromStdString(why)));
+          return;
+        }
+        done(std::unique_ptr<ScreenCastGrab>(
+                 new ScreenCastGrab(frame, std::move(session), std::move(cast))),
+             {});
+      });
 }
 
 ScreenCastGrab::ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession> session,

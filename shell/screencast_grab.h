@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,11 @@ class PortalSession;
 class ScreenCastGrab final : public FrameSource {
  public:
   // Asks the portal for the cast (its chooser may show) and connects to
-  // its streams. Null, with a message for the user, when it cannot.
-  static std::unique_ptr<ScreenCastGrab> Open(TFrameForm& frame, QString& problem);
+  // its streams; done is called from the message loop with the grab, or
+  // with null and a message for the user when it cannot. Nothing is called
+  // if the frame window goes first.
+  using Opened = std::function<void(std::unique_ptr<ScreenCastGrab> grab, const QString& problem)>;
+  static void Open(TFrameForm& frame, Opened done);
   ~ScreenCastGrab() override;
 
   // Raises the frame window, finds the hole afresh and copies the pixels

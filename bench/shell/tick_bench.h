@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,12 @@ inline bool ChooseNewMovie(const std::string& path) {
   Form1->FileDlgAnswer = [path] { return QString::fromStdString(path); };
   QTimer::singleShot(0, PropForm, [] { PropForm->accept(); });  // runs inside its exec()
   Form1->NewBtnClick();
+  // A screen cast's portal answers from the message loop.
+  QElapsedTimer waited;
+  waited.start();
+  while (!Form1->StopBtn->isEnabled() && !Form1->NewBtn->isEnabled() && waited.elapsed() < 30000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
   return Form1->MovieRunning();
 }
 

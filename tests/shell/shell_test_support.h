@@ -67,6 +67,15 @@ class MovingPictureSource final : public FrameSource {
   int Grabs = 0;
 };
 
+// The grab New would make for this session, once made (the screen cast's
+// portal answers from the message loop); null, with the message in why,
+// where it cannot be had.
+std::unique_ptr<FrameSource> MadeFrameSource(QString* why = nullptr);
+
+// New through the real button, as ClickNew, then waits until New has
+// gone as far as it goes: a movie runs, or the window is idle again.
+void ClickNewAndWait(const QString& path, const MovieChoice& choice = {});
+
 // Ends a movie left running by a failed test and drops waiting watchers, so
 // the next test starts idle.
 void StopIfRunning();

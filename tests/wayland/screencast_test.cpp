@@ -165,7 +165,7 @@ FrameWindowSeen LookAtFrameWindow(QPoint holeCentre, QPoint border) {
 }
 
 TEST_F(ScreenCastTest, HoleIsTransparentPixelsThatTakeNoClicks) {
-  ClickNew(Folder.filePath("hole.mvi"), {"96", "80", "50%", "None"});
+  ClickNewAndWait(Folder.filePath("hole.mvi"), {"96", "80", "50%", "None"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
   const QRect hole = FrameForm->NativeHoleRect();
   // Painted by now: the tick raises the window and the loop has run.
@@ -184,7 +184,7 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   std::string problem;
   ASSERT_TRUE(pattern.Start(problem)) << problem;
   QString why;
-  std::unique_ptr<FrameSource> made = MakeFrameSource(*FrameForm, &why);
+  std::unique_ptr<FrameSource> made = MadeFrameSource(&why);
   ASSERT_TRUE(made) << why.toStdString();
   std::unique_ptr<ScreenCastGrab> cast(dynamic_cast<ScreenCastGrab*>(made.release()));
   ASSERT_TRUE(cast);
@@ -195,7 +195,7 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   Form1->SetFrameSource(std::move(watched));
 
   const QString moviePath = Folder.filePath("recorded.mvi");
-  ClickNew(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
+  ClickNewAndWait(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
   ASSERT_NO_FATAL_FAILURE(PlaceHole({400, 260}));
   const int startTick = grab.Ticks;
@@ -273,7 +273,7 @@ TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
   std::string problem;
   ASSERT_TRUE(pattern.Start(problem)) << problem;
   const QString path = Folder.filePath("ended.mvi");
-  ClickNew(path, {"96", "80", "100%", "Ordered"});
+  ClickNewAndWait(path, {"96", "80", "100%", "Ordered"});
   ASSERT_TRUE(Form1->MovieRunning());
   auto* grab = dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse());
   ASSERT_TRUE(grab);
@@ -318,7 +318,7 @@ int ProgramsStreams() {
 }
 
 TEST_F(ScreenCastTest, ScreenIsSharedOnlyWhileAMovieRuns) {
-  ClickNew(Folder.filePath("first.mvi"));
+  ClickNewAndWait(Folder.filePath("first.mvi"));
   ASSERT_TRUE(Form1->MovieRunning());
   ASSERT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 1; }, 10000));
   Click(Form1->StopBtn);
@@ -327,7 +327,7 @@ TEST_F(ScreenCastTest, ScreenIsSharedOnlyWhileAMovieRuns) {
       << ProgramsStreams() << " streams after Stop";
   // The chooser would now refuse: the next New records with the kept answer.
   ASSERT_TRUE(Rig->StartPortalBackend(true));
-  ClickNew(Folder.filePath("second.mvi"));
+  ClickNewAndWait(Folder.filePath("second.mvi"));
   ASSERT_TRUE(Form1->MovieRunning());
   EXPECT_TRUE(dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse()));
   EXPECT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 1; }, 10000));
@@ -346,7 +346,7 @@ TEST_F(ScreenCastTest, HoleOnAMonitorTheCastLacksRecordsNothingAndSaysSo) {
       << said;
   ASSERT_TRUE(QTest::qWaitFor([] { return RandRMonitors().size() == 2; }, 5000));
   const QString path = Folder.filePath("outside.mvi");
-  ClickNew(path);
+  ClickNewAndWait(path);
   ASSERT_TRUE(Form1->MovieRunning());
   ASSERT_NO_FATAL_FAILURE(PlaceHole({1500, 300}));
   Click(Form1->RecBtn);
@@ -364,15 +364,15 @@ TEST_F(ScreenCastTest, HoleOnAMonitorTheCastLacksRecordsNothingAndSaysSo) {
 
 TEST_F(ScreenCastTest, RestoreTokenSkipsTheChooserOnTheNextRun) {
   QString why;
-  ASSERT_TRUE(MakeFrameSource(*FrameForm, &why)) << why.toStdString();  // this run's answer kept
+  ASSERT_TRUE(MadeFrameSource(&why)) << why.toStdString();  // this run's answer kept
   ASSERT_FALSE(QSettings("brisklet", "brisklet").value(kRestoreTokenKey).toString().isEmpty());
   // The chooser would now refuse: only the kept answer can give the cast.
   ASSERT_TRUE(Rig->StartPortalBackend(true));
-  auto next = MakeFrameSource(*FrameForm, &why);
+  auto next = MadeFrameSource(&why);
   EXPECT_TRUE(next) << why.toStdString();
   // Without the token the chooser is asked, and says no.
   QSettings("brisklet", "brisklet").remove(kRestoreTokenKey);
-  EXPECT_FALSE(MakeFrameSource(*FrameForm, &why));
+  EXPECT_FALSE(MadeFrameSource(&why));
   EXPECT_EQ(why, "Cannot capture the screen: the screen cast was cancelled or refused");
 }
 
@@ -386,7 +386,12 @@ TEST_F(ScreenCastTest, PortalThatDoesNotAnswerTimesOutAndTheLoopRuns) {
   turn.start(50);
   const QString path = Folder.filePath("frozen.mvi");
   auto box = ExpectMessageBox();
+  // New returns at once and goes on from the portal's answer: it never
+  // waits inside a loop of its own.
   ClickNew(path);
+  EXPECT_FALSE(box->Seen);
+  EXPECT_FALSE(Form1->NewBtn->isEnabled());  // one New at a time meanwhile
+  EXPECT_TRUE(QTest::qWaitFor([] { return Form1->NewBtn->isEnabled(); }, 20000));
   Rig->FreezePortal(false);
   PortalWait = saved;
   EXPECT_TRUE(box->Seen);
@@ -401,7 +406,7 @@ TEST_F(ScreenCastTest, PortalThatDoesNotAnswerTimesOutAndTheLoopRuns) {
 // and makes no file.
 void ExpectNewRefused(const QString& path, const QString& text) {
   auto box = ExpectMessageBox();
-  ClickNew(path);
+  ClickNewAndWait(path);
   ExpectErrorLeftIdle(*box, text);
   EXPECT_FALSE(QFile::exists(path));
   EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);

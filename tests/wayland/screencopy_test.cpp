@@ -47,7 +47,8 @@ class WatchedCopy final : public FrameSource {
       for (int shown = 0; shown < 2; ++shown) {
         Pattern->Show(Ticks);
         const uint64_t copies = Inner->Copies();
-        QTest::qWaitFor([&] { return Inner->Copies() >= copies + kFramesToShow; }, 1000);
+        // A late copy shows as a picture of an earlier tick.
+        (void)QTest::qWaitFor([&] { return Inner->Copies() >= copies + kFramesToShow; }, 1000);
       }
     }
     const GrabResult result = Inner->Grab(params, captureBuffer);
@@ -66,7 +67,7 @@ class WatchedCopy final : public FrameSource {
 
 std::unique_ptr<WatchedCopy> WatchTheProgramsGrab(PatternProgram* pattern) {
   QString why;
-  std::unique_ptr<FrameSource> made = MakeFrameSource(*FrameForm, &why);
+  std::unique_ptr<FrameSource> made = MadeFrameSource(&why);
   EXPECT_TRUE(made) << why.toStdString();
   std::unique_ptr<WlrScreencopyGrab> copy(dynamic_cast<WlrScreencopyGrab*>(made.release()));
   EXPECT_TRUE(copy) << "not the screencopy grab";
