@@ -102,6 +102,12 @@ GrabResult ScreenCastGrab::Grab(const MovieParams& params, uint8_t* captureBuffe
   return GrabResult::Picture;
 }
 
+uint64_t ScreenCastGrab::FramesReceived() const {
+  uint64_t frames = 0;
+  for (size_t i = 0; i < Cast->StreamCount(); ++i) frames += Cast->Frames(i);
+  return frames;
+}
+
 bool ScreenCastGrab::NewestPixel(QPoint point, uint8_t bgr[3]) const {
   bool found = false;
   for (size_t i = 0; i < Cast->StreamCount() && !found; ++i) {

@@ -41,6 +41,8 @@ class ScreenCastGrab final : public FrameSource {
 
   // The hole's top-left pixel in the layout at the last grab.
   QPoint LastOrigin() const { return Origin; }
+  // The frames the compositor has sent, all streams together.
+  uint64_t FramesReceived() const;
   // The pixel at point of the layout in the newest frame that shows it:
   // false where none does yet.
   bool NewestPixel(QPoint point, uint8_t bgr[3]) const;

@@ -156,6 +156,24 @@ TEST(ScreencopyChoice, GrabIsTheScreencopyOnSway) {
   EXPECT_EQ(GrabForThisSession(), GrabKind::Screencopy);
 }
 
+// The compositor copies the screen for the program only while a movie runs.
+TEST(ScreencopyChoice, NothingIsCopiedOnceAMovieHasEnded) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ClickNewAndWait(folder.filePath("short.mvi"));
+  auto* grab = dynamic_cast<WlrScreencopyGrab*>(Form1->FrameSourceInUse());
+  ASSERT_TRUE(grab);
+  Click(Form1->RecBtn);
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State().RecordedTickCount >= 8; }, 10000));
+  EXPECT_GT(grab->Copies(), 4u);
+  Click(Form1->StopBtn);
+  QTest::qWait(1000);  // a copy asked for before the end comes back
+  const uint64_t copies = grab->Copies();
+  QTest::qWait(1500);
+  EXPECT_EQ(grab->Copies(), copies);
+  EXPECT_EQ(Form1->FrameSourceInUse(), grab);  // kept for the next movie: it shares nothing
+}
+
 // The native window paints a new picture at every tick; each grab must be
 // the picture of its own tick or of one just before, at the hole's place on
 // its monitor, at its scale.
