@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "convert/movie_buttons.h"
+#include "convert/output_file.h"
 #include "encoder/encoder.h"
 #include "util/result.h"
 #include "util/same_file.h"
@@ -60,14 +62,20 @@ void Script(const SessionEvent& e, SessionControl& control) {
 }
 
 // Applies what the control took in, in order. A Record or Pause that the
-// window would not offer (its button is hidden) does nothing. Returns false
-// once Stop is pressed.
+// window would not offer does nothing. Returns false once Stop is pressed.
 bool Apply(const SessionControl::Changes& changes, EncoderState& s, Controls& c) {
   if (changes.Stop) return false;
   for (const SessionControl::Press press : changes.Presses) {
-    if (press == SessionControl::Press::Record && !c.Recording) StartRecording(s);
-    if (press == SessionControl::Press::Pause && c.Recording) PauseRecording(s);
-    c.Recording = press == SessionControl::Press::Record;
+    const MovieButtons offered =
+        ButtonsOf(c.Recording ? WindowState::Converting : WindowState::ConvertingPaused);
+    if (press == SessionControl::Press::Record && offered.RecOffered()) {
+      StartRecording(s);
+      c.Recording = true;
+    }
+    if (press == SessionControl::Press::Pause && offered.PauseOffered()) {
+      PauseRecording(s);
+      c.Recording = false;
+    }
   }
   if (changes.BrightMoved) c.Bright = changes.Bright;
   if (changes.ContrMoved) c.Contr = changes.Contr;
@@ -83,10 +91,7 @@ Result<> OutputAllowed(const ConvertSettings& settings) {
   const std::string& out = settings.Output;
   struct stat existing;
   if (::stat(out.c_str(), &existing) != 0) return {};
-  if (S_ISDIR(existing.st_mode))
-    return Failure{"cannot write the movie to " + out + ": it is a folder"};
-  if (S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode))
-    return Failure{"cannot write the movie to " + out + ": it is a pipe, not a file"};
+  if (Result<> file = CheckOutputIsAFile(out); !file) return file;
   if (SameFile(out, settings.Input))
     return Failure{out + " is the input; the movie needs a file of its own"};
   if (!settings.EventsFile.empty() && SameFile(out, settings.EventsFile))

@@ -7,7 +7,8 @@
 // at the start of each tick, in the order it came: a bar's move applies from
 // the next tick, and a Pause and a Record pressed between two ticks are both
 // applied, in turn, as the window's buttons would be. A Record while
-// recording, or a Pause while paused, does nothing. One control serves one
+// recording, or a Pause while paused, does nothing: the window offers
+// neither (convert/movie_buttons.h). One control serves one
 // session: Stop lasts.
 #pragma once
 

@@ -23,6 +23,9 @@ constexpr int kMaxErrorsInARow = 1000;
 // 1080p H.264 clip of the benchmark took 7% longer with 16 on a quiet
 // machine, and a fifth longer on a busy one.
 constexpr unsigned kMostDecodingThreads = 8;
+// A decoding time this far back begins another recording joined on: further
+// than the first packets after a seek stray, which can be a few frames.
+constexpr int64_t kRestartMicroseconds = 500000;
 
 // The largest size reduction the decoder offers that still leaves at least as
 // many pixels as the grab takes from the picture.
@@ -45,6 +48,21 @@ int ChooseLowres(const AVCodec& decoder, const AVCodecParameters& parameters, in
     ++lowres;
   }
   return lowres;
+}
+
+// A song's cover art is a video stream of one attached picture: no video.
+bool IsAttachedPicture(const AVStream& stream) {
+  return stream.disposition & AV_DISPOSITION_ATTACHED_PIC;
+}
+
+// The first video stream that is more than an attached picture, or null.
+const AVStream* FirstMovingVideo(const AVFormatContext& format) {
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVStream& stream = *format.streams[i];
+    if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(stream))
+      return &stream;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -78,12 +96,13 @@ bool VideoDecoder::Fail(std::string message) {
 
 bool VideoDecoder::FindVideoStream(const AVCodec*& decoder) {
   AVFormatContext* format = format_.get();
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (index == AVERROR_STREAM_NOT_FOUND) return Fail("has no video stream");
+  const AVStream* moving = FirstMovingVideo(*format);
+  if (!moving) return Fail("has no video stream");
+  int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  // Cover art chosen over a video means that no decoder knows the video.
+  if (index >= 0 && IsAttachedPicture(*format->streams[index])) index = AVERROR_DECODER_NOT_FOUND;
   if (index == AVERROR_DECODER_NOT_FOUND) {
-    const int undecodable = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodecID id =
-        undecodable >= 0 ? format->streams[undecodable]->codecpar->codec_id : AV_CODEC_ID_NONE;
+    const AVCodecID id = moving->codecpar->codec_id;
     return Fail(std::string("cannot decode its video: this FFmpeg has no decoder for ") +
                 (id == AV_CODEC_ID_NONE ? "its unknown codec" : avcodec_get_name(id)));
   }
@@ -94,6 +113,7 @@ bool VideoDecoder::FindVideoStream(const AVCodec*& decoder) {
   }
   timeBase_ = stream_->time_base;
   origin_ = stream_->start_time;
+  timesMayRestart_ = format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT);
   size_t size = 0;
   const uint8_t* matrix = av_stream_get_side_data(stream_, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (matrix && size >= 9 * sizeof(int32_t)) {
@@ -180,6 +200,68 @@ bool VideoDecoder::Wanted(const AVPacket& packet) const {
   return ticksWithin_(fromUs, toUs);
 }
 
+// Two recordings joined end to end (cat a.ts b.ts) start their times over
+// where the second begins; a player plays on, and so does the video: a
+// packet whose decoding time goes back by more than kRestartMicroseconds
+// begins a new part, moved to follow the packet before it by one frame. The
+// packets are moved, not the decoded frames, since which of them are decoded
+// is chosen by their times. Only in formats whose times may jump in
+// mid-file, by FFmpeg's account (MPEG transport and program streams, FLV):
+// in others (mp4, mkv) the times are left exactly as the file has them.
+void VideoDecoder::ContinueAcrossRestart(AVPacket& packet) {
+  if (!timesMayRestart_) return;
+  Restarts& r = restarts_;
+  // Told by the decoding times alone, which only go forward: the times
+  // shown go back and forth wherever frames are reordered.
+  if (packet.dts != AV_NOPTS_VALUE) {
+    const int64_t time = packet.dts + r.Shift;
+    if (r.LastDecodeTime != AV_NOPTS_VALUE &&
+        time < r.LastDecodeTime - av_rescale_q(kRestartMicroseconds, kMicroseconds, timeBase_)) {
+      r.Shift += r.LastDecodeTime + std::max<int64_t>(r.LastDuration, 1) - time;
+    }
+    r.LastDecodeTime = packet.dts + r.Shift;
+    r.LastDuration = packet.duration > 0 ? packet.duration : NominalFrameDuration();
+  }
+  if (packet.pts != AV_NOPTS_VALUE) packet.pts += r.Shift;
+  if (packet.dts != AV_NOPTS_VALUE) packet.dts += r.Shift;
+}
+
+// Where the times may start over, a time stands for a moment in each of the
+// recordings joined end to end, and FFmpeg's seek by time may land in any of
+// them. So the packets are read from the beginning, without decoding, their
+// times carried on across each restart, up to timestamp; reading then goes
+// on from the byte of the last keyframe at or before it (the beginning if
+// there is none), with the restarts as they stood there.
+int VideoDecoder::SeekOnJoinedTimes(int64_t timestamp) {
+  AVFormatContext* format = format_.get();
+  int result = av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
+  if (result < 0) return result;
+  restarts_ = Restarts{};
+  int64_t landing = 0;
+  Restarts atLanding;
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) return AVERROR(ENOMEM);
+  for (int errorsInARow = 0; errorsInARow <= kMaxErrorsInARow;) {
+    av_packet_unref(packet.get());
+    const Restarts before = restarts_;
+    result = av_read_frame(format, packet.get());
+    if (result == AVERROR_EOF) break;
+    if (result < 0 && format->pb && format->pb->error) return result;
+    errorsInARow = result < 0 ? errorsInARow + 1 : 0;
+    if (result < 0 || packet->stream_index != stream_->index) continue;
+    ContinueAcrossRestart(*packet);
+    const int64_t decodeTime = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (decodeTime != AV_NOPTS_VALUE && decodeTime > timestamp) break;
+    if ((packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0 && packet->pts != AV_NOPTS_VALUE &&
+        packet->pts <= timestamp) {
+      landing = packet->pos;
+      atLanding = before;
+    }
+  }
+  restarts_ = atLanding;
+  return av_seek_frame(format, -1, landing, AVSEEK_FLAG_BYTE);
+}
+
 // Reads packets of the video stream until enough lie ahead of the next one.
 bool VideoDecoder::FillAhead() {
   while (!demuxEnded_ && ahead_.size() <= window_) {
@@ -201,6 +283,7 @@ bool VideoDecoder::FillAhead() {
     }
     if (packet->stream_index != stream_->index) continue;
     ++stats_.PacketsRead;
+    ContinueAcrossRestart(*packet);
     if (packet->pts != AV_NOPTS_VALUE) earliestPts_ = std::min(earliestPts_, packet->pts);
     ahead_.push_back(std::move(packet));
   }
@@ -240,6 +323,14 @@ bool VideoDecoder::SendNext() {
   return true;
 }
 
+// A frame's duration by the stream's nominal frame rate, for one that states
+// none; 0 if the stream states no rate either.
+int64_t VideoDecoder::NominalFrameDuration() const {
+  const AVRational rate =
+      stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
+  return rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), timeBase_) : 0;
+}
+
 // Takes the received frame into out, with its time from the stream's start.
 bool VideoDecoder::TakeFrame(TimedFrame& out) {
   AVFrame* frame = received_.get();
@@ -255,14 +346,7 @@ bool VideoDecoder::TakeFrame(TimedFrame& out) {
   av_frame_unref(out.Frame.get());
   av_frame_move_ref(out.Frame.get(), frame);
   out.Pts = pts - origin_;
-  int64_t duration = out.Frame->pkt_duration;
-  if (duration <= 0) {
-    // The stream's nominal frame rate, for a frame that states no duration.
-    const AVRational rate =
-        stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
-    duration = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), timeBase_) : 0;
-  }
-  out.Duration = duration;
+  out.Duration = out.Frame->pkt_duration > 0 ? out.Frame->pkt_duration : NominalFrameDuration();
   lastPts_ = pts;
   lastDuration_ = out.Duration;
   ++stats_.FramesDecoded;
@@ -294,7 +378,9 @@ GrabResult VideoDecoder::Receive(TimedFrame& out) {
 
 int VideoDecoder::SeekBefore(int64_t targetUs) {
   const int64_t timestamp = origin_ + av_rescale_q(targetUs, kMicroseconds, timeBase_);
-  const int result = av_seek_frame(format_.get(), stream_->index, timestamp, AVSEEK_FLAG_BACKWARD);
+  const int result = timesMayRestart_ ? SeekOnJoinedTimes(timestamp)
+                                      : av_seek_frame(format_.get(), stream_->index, timestamp,
+                                                      AVSEEK_FLAG_BACKWARD);
   if (result < 0) return result;
   avcodec_flush_buffers(codec_.get());
   ahead_.clear();

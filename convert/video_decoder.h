@@ -82,6 +82,9 @@ class VideoDecoder final : public FrameStream {
 
   // Microseconds from the video's start to its end as the file states it; -1 if it does not.
   int64_t Length() const;
+  // Whether the times may start over in mid-file (joined transport streams),
+  // so that the video may last longer than Length says.
+  bool TimesMayRestart() const { return timesMayRestart_; }
   // Whether the file is an mp4 or mov read from a pipe: such a file can be
   // read only with its index at the start, which it may keep at the end.
   bool MovOnAPipe() const;
@@ -99,6 +102,9 @@ class VideoDecoder final : public FrameStream {
   bool FindVideoStream(const AVCodec*& decoder);
   bool OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& options);
   bool Wanted(const AVPacket& packet) const;
+  void ContinueAcrossRestart(AVPacket& packet);
+  int SeekOnJoinedTimes(int64_t timestamp);
+  int64_t NominalFrameDuration() const;
   bool FillAhead();
   bool SendNext();
   bool TakeFrame(TimedFrame& out);
@@ -117,6 +123,15 @@ class VideoDecoder final : public FrameStream {
   std::deque<PacketPtr> ahead_;      // read and not yet sent, in file order
   std::deque<int64_t> recentPts_;    // the last packets sent, for frames shown after them
   int64_t earliestPts_ = INT64_MAX;  // of all packets read since the last seek
+  // Joined recordings: where the times start over, the later part is moved
+  // to follow the earlier one.
+  struct Restarts {
+    int64_t Shift = 0;                        // added to the times of packets read from now on
+    int64_t LastDecodeTime = AV_NOPTS_VALUE;  // of the packet read last, shifted
+    int64_t LastDuration = 0;                 // of that packet
+  };
+  bool timesMayRestart_ = false;  // the format allows times to jump in mid-file
+  Restarts restarts_;
   bool demuxEnded_ = false;
   bool flushed_ = false;
   int errorsInARow_ = 0;

@@ -280,7 +280,10 @@ std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& o, std:
   s->Decoder = VideoDecoder::Open(decoding, why);
   if (!s->Decoder) return fail(why);
   s->Length = s->Decoder->Length();
-  if (s->Length >= 0 && o.StartMicroseconds >= s->Length + kLengthSlackMicroseconds) {
+  // Where the times may start over, the stated length can fall short of
+  // recordings joined end to end: a start past it is found by decoding.
+  if (s->Length >= 0 && !s->Decoder->TimesMayRestart() &&
+      o.StartMicroseconds >= s->Length + kLengthSlackMicroseconds) {
     return fail("the start, " + Seconds(o.StartMicroseconds) +
                 ", lies past the end of the video (" + Seconds(s->Length) + ")");
   }

@@ -1,7 +1,8 @@
 // The reader's fuzz target. Besides not crashing, the reader must keep its
 // word: a good parse covers the file exactly with records back to back, a
 // fault lies inside the file and after the records read before it, and a
-// stream that gets the bytes in pieces reads what the parse in memory reads.
+// stream that gets the bytes in pieces reads what the parse in memory reads,
+// and so do the thumbnail's two walks.
 #include "fuzz/movie_reader_fuzz.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "tools/brisklet-mvi/mvi_check.h"
 #include "tools/brisklet-mvi/mvi_info.h"
 #include "tools/brisklet-mvi/mvi_render.h"
+#include "tools/brisklet-mvi/mvi_thumbnail.h"
 
 namespace brisklet {
 
@@ -122,6 +124,47 @@ const char* CheckStream(const uint8_t* data, size_t size, const MovieContents& m
   return nullptr;
 }
 
+// The thumbnail walks the movie twice, the bytes coming in pieces: its
+// verdict is the parse's (or the first record's check, which it makes as it
+// reads), and its canvas the one after the record a tenth of the way in.
+const char* CheckThumbnail(const uint8_t* data, size_t size, const MovieContents& movie,
+                           const ReadResult& parsed) {
+  Pieces pieces{static_cast<uint32_t>(size) * 40503u + 7u};
+  auto from = [&](int64_t offset) -> MovieByteSource {
+    return [&, at = static_cast<size_t>(offset)](uint8_t* into, size_t room) mutable -> int64_t {
+      const size_t n = std::min({room, pieces.Next(), size - std::min(at, size)});
+      std::memcpy(into, data + at, n);
+      at += n;
+      return static_cast<int64_t>(n);
+    };
+  };
+  MovieStream stream;
+  ReadResult r = StartMovieStream(stream, from(0));
+  SubframeCanvas canvas;
+  int64_t records = 0;
+  if (r.ok()) r = FindThumbnailCanvas(stream, from, canvas, records);
+  ReadResult want = parsed;
+  if (!movie.Records.empty()) {
+    const ReadResult first = ValidateFirstRecord(movie.Header, movie.Records.front());
+    if (!first.ok()) want = first;
+  }
+  if (r.Error != want.Error || r.Offset != want.Offset || r.Record != want.Record) {
+    return "the thumbnail's verdict differs from the parse's";
+  }
+  if (!r.ok()) return nullptr;
+  if (records != static_cast<int64_t>(movie.Records.size())) return "the thumbnail miscounts";
+  if (records == 0) return nullptr;
+  SubframeCanvas expected;
+  StartCanvas(expected, movie.Header);
+  for (size_t i = 0; i <= ThumbnailRecord(movie.Records.size()); ++i) {
+    ApplyFrameRecord(expected, movie.Records[i]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (canvas.Plane[k] != expected.Plane[k]) return "the thumbnail shows another picture";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* FuzzMovieReader(const uint8_t* data, size_t size) {
@@ -130,6 +173,7 @@ const char* FuzzMovieReader(const uint8_t* data, size_t size) {
   const ReadResult r = ParseMovie(movie);
   if (const char* broken = CheckRecords(movie, r)) return broken;
   if (const char* broken = CheckStream(data, size, movie, r)) return broken;
+  if (const char* broken = CheckThumbnail(data, size, movie, r)) return broken;
   const int64_t fileSize = static_cast<int64_t>(size);
   if (!r.ok()) {
     if (DescribeFault(movie, r, fileSize).empty()) return "a fault without words";

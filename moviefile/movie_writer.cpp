@@ -26,16 +26,18 @@ const char* to_string(MovieStatus status) {
 
 namespace {
 
-// Writes all count bytes, resuming after interrupted or partial writes; on
-// failure (a full disk, a broken device) gives the system's errno.
-int WriteAll(int handle, const uint8_t* bytes, size_t count) {
+// Writes all count bytes, resuming after interrupted or partial writes, and
+// counts them in FileSize; on failure (a full disk, a broken device) gives
+// the system's errno.
+int WriteAll(MovieWriter& writer, const uint8_t* bytes, size_t count) {
   while (count > 0) {
-    ssize_t n = ::write(handle, bytes, count);
+    ssize_t n = ::write(writer.Handle, bytes, count);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return EIO;
     bytes += n;
     count -= static_cast<size_t>(n);
+    writer.FileSize += n;
   }
   return 0;
 }
@@ -50,8 +52,9 @@ MovieStatus Fail(MovieWriter& writer, MovieStatus status, int error) {
 
 // Back to the end of the last whole record, so that the file stays readable.
 void CutToLastWholeRecord(MovieWriter& writer) {
-  if (writer.Handle >= 0) {
-    (void)::ftruncate(writer.Handle, static_cast<off_t>(kMovieHeaderSize + writer.BytesWritten));
+  const int64_t whole = kMovieHeaderSize + writer.BytesWritten;
+  if (writer.Handle >= 0 && ::ftruncate(writer.Handle, static_cast<off_t>(whole)) == 0) {
+    writer.FileSize = whole;
   }
 }
 
@@ -59,6 +62,30 @@ void CutToLastWholeRecord(MovieWriter& writer) {
 bool WouldOverfill(const MovieWriter& writer, int64_t extra) {
   if (writer.PendingBytes == 0 && writer.RecordCount >= kMaxMovieRecords) return true;
   return kMovieHeaderSize + writer.BytesWritten + writer.PendingBytes + extra > kMaxMovieFileSize;
+}
+
+// Whether handle is still the regular file that path names, holding size
+// bytes: nobody has put another file in its place or written into it.
+bool StillOwnFile(int handle, const char* path, int64_t size) {
+  struct stat open, named;
+  return ::fstat(handle, &open) == 0 && S_ISREG(open.st_mode) && open.st_size == size &&
+         ::lstat(path, &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Locks the file just opened and, for Replace, empties it; 0, or the errno
+// of why it is refused. Only a regular file is locked and emptied: a device
+// such as /dev/null is one inode for every program that writes to it.
+int TakeFile(int handle, const char* path, CreateMode mode) {
+  struct stat info;
+  if (::fstat(handle, &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return 0;
+  // A lock held elsewhere is another movie's, also on a file made here a
+  // moment ago: another run may have opened it by its name since.
+  if (::flock(handle, LOCK_EX | LOCK_NB) != 0) return errno;
+  if (mode == CreateMode::Replace) return ::ftruncate(handle, 0) == 0 ? 0 : errno;
+  // Made here, but another run may have opened it by its name before the
+  // lock, written a movie into it and closed it; that movie is left alone.
+  return StillOwnFile(handle, path, 0) ? 0 : EEXIST;
 }
 
 }  // namespace
@@ -74,14 +101,9 @@ MovieStatus CreateMovieFile(MovieWriter& writer, const char* path, CreateMode mo
     writer.LastError = errno;
     return MovieStatus::CannotCreateFile;
   }
-  // Only a regular file is locked and emptied: a device such as /dev/null
-  // is one inode for every program that writes to it.
-  struct stat info;
-  if (::fstat(handle, &info) != 0 ||
-      (S_ISREG(info.st_mode) &&
-       (::flock(handle, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(handle, 0) != 0))) {
-    const int error = errno;
-    if (mode == CreateMode::Exclusive) (void)::unlink(path);  // made here, and empty
+  // A refused file is left as it is, even one made here: from the moment it
+  // has a name, another run may have taken it.
+  if (const int error = TakeFile(handle, path, mode); error != 0) {
     ::close(handle);
     writer.LastError = error;
     return MovieStatus::CannotCreateFile;
@@ -94,7 +116,7 @@ MovieStatus WriteMovieHeader(MovieWriter& writer, int width, int height, int fra
   uint8_t header[kMovieHeaderSize];
   BuildMovieHeader(width, height, frameDelayCode, header);
   if (writer.Handle < 0) return Fail(writer, MovieStatus::CannotWriteFile, EBADF);
-  if (const int error = WriteAll(writer.Handle, header, sizeof header); error != 0) {
+  if (const int error = WriteAll(writer, header, sizeof header); error != 0) {
     return Fail(writer, MovieStatus::CannotWriteFile, error);
   }
   return MovieStatus::Ok;
@@ -117,8 +139,7 @@ MovieStatus WriteCounted(MovieWriter& writer, bool latch, const uint8_t* bytes, 
 MovieStatus EndRecord(MovieWriter& writer) {
   if (writer.Fault != MovieStatus::Ok) return writer.Fault;
   if (writer.PendingBytes == 0) return MovieStatus::Ok;
-  const int error =
-      WriteAll(writer.Handle, writer.Pending, static_cast<size_t>(writer.PendingBytes));
+  const int error = WriteAll(writer, writer.Pending, static_cast<size_t>(writer.PendingBytes));
   if (error != 0) {
     CutToLastWholeRecord(writer);
     return Fail(writer, MovieStatus::CannotWriteFile, error);
@@ -141,11 +162,10 @@ void CloseMovieFile(MovieWriter& writer) {
 }
 
 void DiscardMovieFile(MovieWriter& writer, const char* path) {
-  struct stat open, named;
-  // Only the file this writer holds: not a device, and not a file that has
-  // taken its name since.
-  if (writer.Handle >= 0 && ::fstat(writer.Handle, &open) == 0 && S_ISREG(open.st_mode) &&
-      ::lstat(path, &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino) {
+  // Only the file this writer holds, locked, with nothing in it but what it
+  // wrote: not a device, not a file that has taken its name since, not one
+  // that another program has written into.
+  if (writer.Handle >= 0 && StillOwnFile(writer.Handle, path, writer.FileSize)) {
     (void)::unlink(path);
   }
   CloseMovieFile(writer);

@@ -35,6 +35,7 @@ struct MovieWriter {
   int64_t BytesWritten = 0;             // bytes of the whole records in the file, after the header
   int64_t RecordCount = 0;              // whole records in the file
   int32_t PendingBytes = 0;             // bytes of the record under way, not yet in the file
+  int64_t FileSize = 0;                 // bytes this writer has put into the file, header included
   MovieStatus Fault = MovieStatus::Ok;  // the first failed write; from then on nothing is written
   int LastError = 0;                    // errno of the system call that failed last, 0 for none
   uint8_t Pending[kMaxRecordSize];      // the record under way
@@ -45,10 +46,11 @@ struct MovieWriter {
 // exclusive lock on it until CloseMovieFile, so that no second movie writes
 // into it (a device such as /dev/null is neither locked nor emptied). Replace
 // opens an existing file without emptying it, and empties it once the lock is
-// held;
-// Exclusive creates the file and refuses one that exists. On failure the
-// writer holds no file, LastError says why, and a file that was there is as
-// it was.
+// held. Exclusive creates the file and refuses one that exists (EEXIST),
+// also one that another program has put under the name or written into
+// between the creation and the lock. On failure the writer holds no file,
+// LastError says why, and whatever the name holds is as it was: nothing is
+// removed, since the file may already be another movie's.
 MovieStatus CreateMovieFile(MovieWriter& writer, const char* path,
                             CreateMode mode = CreateMode::Replace);
 
@@ -88,8 +90,9 @@ void CloseMovieFile(MovieWriter& writer);
 
 // Closes the file and removes it, for a start that failed after
 // CreateMovieFile (a header that could not be written): no empty or
-// headerless file is left behind. Only a regular file that path still names
-// is removed.
+// headerless file is left behind. Only the regular file this writer holds,
+// still under path and holding just what the writer put into it, is
+// removed.
 void DiscardMovieFile(MovieWriter& writer, const char* path);
 
 // The failure in words for a message, with the file and the system's reason:

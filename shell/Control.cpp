@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <exception>
 
+#include "convert/output_file.h"
 #include "encoder/encoder.h"
 #include "moviefile/movie_format.h"
 #include "shell/Frame.h"
@@ -21,8 +22,9 @@
 #include "shell/Prop.h"
 #include "shell/fonts.h"
 #include "shell/frame_source.h"
-#include "shell/window_hints.h"
+#include "shell/timer_recording.h"
 #include "shell/video_conversion.h"
+#include "shell/window_hints.h"
 
 TForm1* Form1 = nullptr;
 
@@ -117,7 +119,8 @@ TForm1::TForm1()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      Encoder(std::make_unique<brisklet::EncoderState>()) {
+      Encoder(std::make_unique<brisklet::EncoderState>()),
+      Recorder(std::make_unique<brisklet::TimerRecording>(*this)) {
   setObjectName("Form1");
   setWindowTitle(kCaption);
   setFixedSize(kClientWidth, kClientHeight);
@@ -132,9 +135,7 @@ TForm1::TForm1()
   NewBtn = MakeSpeedButton(this, "NewBtn", {8, 104, 25, 22}, Glyph("new.svg"), "New video");
   RecBtn = MakeSpeedButton(this, "RecBtn", {32, 104, 57, 22},
                            Glyph("record.svg", "record-disabled.svg"), "Record");
-  RecBtn->setEnabled(false);
   StopBtn = MakeSpeedButton(this, "StopBtn", {88, 104, 25, 22}, Glyph("stop.svg"), "Stop");
-  StopBtn->setEnabled(false);
   Bright = MakeTrackBar(this, "Bright", {136, 8, 145, 30}, kExposureBarMax, kExposureBarTicks,
                         kExposureBarStart, "Brightness");
   Contr = MakeTrackBar(this, "Contr", {136, 40, 145, 30}, kExposureBarMax, kExposureBarTicks,
@@ -143,7 +144,7 @@ TForm1::TForm1()
                      "Compression level");
   // Record and Pause share one spot and are never shown together.
   PauseBtn = MakeSpeedButton(this, "PauseBtn", {32, 104, 57, 22}, Glyph("pause.svg"), "Pause");
-  PauseBtn->hide();
+  ShowButtons();
   Image2 = MakeBarIcon(this, "Image2", {120, 10, 17, 17}, "brightness.svg");
   Image3 = MakeBarIcon(this, "Image3", {120, 42, 17, 17}, "contrast.svg");
   Image4 = MakeBarIcon(this, "Image4", {120, 74, 17, 17}, "compression.svg");
@@ -209,8 +210,32 @@ void TForm1::SetFrameSource(std::unique_ptr<brisklet::FrameSource> source) {
   Source = std::move(source);
 }
 
-bool TForm1::MovieRunning() const {
-  return Timer1->isActive() || Encoder->Writer.Handle != -1 || Conversion->Running();
+brisklet::WindowState TForm1::WindowStateNow() const {
+  return Driver ? Driver->State() : brisklet::WindowState::Idle;
+}
+
+void TForm1::ShowButtons() {
+  const brisklet::MovieButtons shown = brisklet::ButtonsOf(WindowStateNow());
+  NewBtn->setEnabled(shown.NewEnabled);
+  RecBtn->setVisible(shown.RecVisible);
+  RecBtn->setEnabled(shown.RecEnabled);
+  PauseBtn->setVisible(shown.PauseVisible);
+  PauseBtn->setEnabled(shown.PauseEnabled);
+  StopBtn->setEnabled(shown.StopEnabled);
+}
+
+void TForm1::DriveMovie(brisklet::MovieDriver& driver) {
+  Driver = &driver;
+  ShowButtons();
+}
+
+void TForm1::MovieEnded() {
+  Driver = nullptr;
+  // The screen is shared only while a movie runs; the next New asks again,
+  // and the portal's kept answer spares the user its chooser.
+  if (Source && Source->SharesTheScreen()) Source.reset();
+  ShowButtons();
+  if (CloseWhenEnded) close();
 }
 
 void TForm1::ShowError(const char* message) {
@@ -225,8 +250,22 @@ QString TForm1::RunFileDlg() {
   return {};
 }
 
-void TForm1::NewBtnClick() {
+QString TForm1::ChooseMovieFile() {
   const QString path = RunFileDlg();
+  if (path.isEmpty()) return {};
+  // Before anything is opened: a movie written into a pipe would wait for a
+  // reader that may never come, with the window waiting on it.
+  const brisklet::Result<> file =
+      brisklet::CheckOutputIsAFile(QFile::encodeName(path).toStdString());
+  if (!file) {
+    ShowError(file.Error().c_str());
+    return {};
+  }
+  return path;
+}
+
+void TForm1::NewBtnClick() {
+  const QString path = ChooseMovieFile();
   if (path.isEmpty()) return;
   if (PropForm->exec() != QDialog::Accepted) return;
   try {
@@ -236,7 +275,8 @@ void TForm1::NewBtnClick() {
   }
 }
 
-// Steps 3 to 13 of New, once both dialogs have said yes.
+// New once both dialogs have said yes: the grab, the movie file and its
+// header, the frame window, then the ticks, paused.
 bool TForm1::StartMovie(const QString& path) {
   // The grab first: a screen cast the user refuses makes no movie file.
   if (!Source) {
@@ -260,56 +300,26 @@ bool TForm1::StartMovie(const QString& path) {
   FrameForm->SetMovieSize(params.W, params.H, params.ZoomFactor);
   brisklet::BeginMovie(*Encoder, params);
   FrameForm->ShowForMovie();
-
-  RecBtn->setEnabled(true);
-  StopBtn->setEnabled(true);
-  NewBtn->setEnabled(false);
   ClearPreview();  // the last movie's picture goes; the next tick draws the new one
 
-  Timer1->setInterval(brisklet::TickMilliseconds(params.FrameDelayCode));
-  Timer1->start();
+  Recorder->Start(brisklet::TickMilliseconds(params.FrameDelayCode));
+  DriveMovie(*Recorder);
   return true;
 }
 
 void TForm1::RecBtnClick() {
-  if (Conversion->Running()) {
-    Conversion->Record();
-  } else {
-    brisklet::StartRecording(*Encoder);
-    FrameForm->ShowForMovie();  // the hole must be on the screen for what is written
-  }
-  PauseBtn->show();
-  RecBtn->hide();
-  StopBtn->show();
+  if (Driver) Driver->Record();
+  ShowButtons();
 }
 
 void TForm1::PauseBtnClick() {
-  if (Conversion->Running()) {
-    Conversion->Pause();
-  } else {
-    brisklet::PauseRecording(*Encoder);
-  }
-  RecBtn->show();
-  PauseBtn->hide();
+  if (Driver) Driver->Pause();
+  ShowButtons();
 }
 
 void TForm1::StopBtnClick() {
-  if (Conversion->Running()) {
-    Conversion->Stop();  // the window turns idle when the worker has closed the movie
-    return;
-  }
-  brisklet::PauseRecording(*Encoder);  // RecordRequested = false
-  Timer1->stop();
-  brisklet::EndMovie(*Encoder, *this);  // the final status, then the file is closed
-  FrameForm->hide();
-  // The screen is shared only while a movie runs; the next New asks again,
-  // and the portal's kept answer spares the user its chooser.
-  if (Source && Source->SharesTheScreen()) Source.reset();
-  StopBtn->setEnabled(false);
-  PauseBtn->hide();
-  RecBtn->show();
-  RecBtn->setEnabled(false);
-  NewBtn->setEnabled(true);
+  if (Driver) Driver->Stop();  // a conversion's worker tells MovieEnded later
+  ShowButtons();
 }
 
 void TForm1::SpeedButton1Click() {
@@ -317,7 +327,10 @@ void TForm1::SpeedButton1Click() {
   (new THelpForm())->show();
 }
 
-void TForm1::BrightChange() { brisklet::BrightChange(*Encoder, Bright->value(), Contr->value()); }
+void TForm1::BrightChange() {
+  BarsMoved = true;
+  brisklet::BrightChange(*Encoder, Bright->value(), Contr->value());
+}
 
 void TForm1::Timer1Timer() {
   const brisklet::TickStatus status = brisklet::FrameTick(*Encoder, Cth->value(), *Source, *this);
@@ -412,8 +425,16 @@ void TForm1::ShowStatus(const char* statusText) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // Closing the main window during a movie stops it first, so the file ends
   // on a whole record and is closed; then the program ends, help windows too.
-  if (Conversion->Running()) Conversion->StopAndWait();
-  if (MovieRunning()) StopBtnClick();
+  if (Driver) StopBtnClick();
+  if (Driver) {
+    // A conversion's worker closes its movie on its own thread, which may
+    // take long (a pipe without a writer): the window stays, the GUI goes on,
+    // and MovieEnded closes it again.
+    CloseWhenEnded = true;
+    event->ignore();
+    return;
+  }
+  CloseWhenEnded = false;
   event->accept();
   QApplication::quit();
 }

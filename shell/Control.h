@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "encoder/encoder_state.h"
+#include "shell/movie_driver.h"
 
 class QFileDialog;
 class QLabel;
@@ -15,8 +16,9 @@ class QSlider;
 class QTimer;
 class QToolButton;
 namespace brisklet {
+class TimerRecording;
 class VideoConversion;
-}
+}  // namespace brisklet
 
 class TForm1 : public QWidget, public brisklet::Presentation {
   Q_OBJECT
@@ -67,6 +69,9 @@ class TForm1 : public QWidget, public brisklet::Presentation {
   std::function<QString()> FileDlgAnswer;
   // The movie's file name from FileDlg (or FileDlgAnswer); "" if cancelled.
   QString RunFileDlg();
+  // RunFileDlg, refusing with the error box what brisklet-convert refuses as
+  // its movie (a folder, a pipe); "" if cancelled or refused.
+  QString ChooseMovieFile();
   // The error box of New: "Error", the error icon, an OK button.
   void ShowError(const char* message);
 
@@ -75,7 +80,24 @@ class TForm1 : public QWidget, public brisklet::Presentation {
   brisklet::FrameSource* FrameSourceInUse() const { return Source.get(); }
 
   brisklet::EncoderState& State() { return *Encoder; }
-  bool MovieRunning() const;
+  bool MovieRunning() const { return Driver != nullptr; }
+
+  // The movie buttons follow the state of the window: idle, or what the
+  // driver of the movie under way says.
+  brisklet::WindowState WindowStateNow() const;
+  void ShowButtons();
+  // From New on, driver drives the movie and the buttons press it.
+  void DriveMovie(brisklet::MovieDriver& driver);
+  // Told by the driver once its movie is closed: the window is idle again,
+  // and a close that waited for the movie goes on.
+  void MovieEnded();
+  // Whether a close of the window waits for the movie to end.
+  bool ClosingWhenEnded() const { return CloseWhenEnded; }
+
+  // Whether Bright or Contr has moved since the program started. Until one
+  // has, every movie keeps the start-up exposure (BrightnessOffset 0,
+  // ContrastDivisor 1024), not the one the bars' start places would give.
+  bool ExposureMoved() const { return BarsMoved; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -89,6 +111,10 @@ class TForm1 : public QWidget, public brisklet::Presentation {
   // Allocated once: the state is too big for the stack and lives from start to exit.
   std::unique_ptr<brisklet::EncoderState> Encoder;
   std::unique_ptr<brisklet::FrameSource> Source;
+  std::unique_ptr<brisklet::TimerRecording> Recorder;  // drives a recording
+  brisklet::MovieDriver* Driver = nullptr;             // of the movie under way; null while idle
+  bool CloseWhenEnded = false;                         // the window closes once the movie has ended
+  bool BarsMoved = false;                              // see ExposureMoved
   QImage PvCanvas;  // what Pv shows inside its border: white, the picture, the outline
 };
 

@@ -1,5 +1,6 @@
 #include "shell/fonts.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 
 namespace brisklet {
@@ -8,6 +9,12 @@ namespace {
 
 constexpr char kSansSerifFamily[] = "MS Sans Serif";
 constexpr int kSansSerifPixels = 11;
+// The windows are laid out for the width of MS Sans Serif, which its first
+// stand-ins share: the lowercase alphabet 140 pixels wide at 11 pixels in
+// Liberation Sans. A wider face standing in where they are missing (DejaVu
+// Sans: 161) is narrowed to that width, so that each label keeps to its place.
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz";
+constexpr int kLayoutAlphabetWidth = 140;
 constexpr char kTerminalFamily[] = "Terminal";
 constexpr int kTerminalPixels = 8;
 
@@ -25,6 +32,8 @@ QFont SansSerifFont() {
   QFont font(kSansSerifFamily);
   font.setPixelSize(kSansSerifPixels);
   font.setStyleHint(QFont::SansSerif);
+  const int width = QFontMetrics(font).horizontalAdvance(kAlphabet);
+  if (width > kLayoutAlphabetWidth) font.setStretch(100 * kLayoutAlphabetWidth / width);
   return font;
 }
 

@@ -7,8 +7,11 @@
 
 #include "shell/Control.h"
 #include "shell/startup.h"
+#include "util/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a movie must never become standard error.
+  if (!brisklet::OpenStandardDescriptors()) return 1;
   const brisklet::CommandLine line = brisklet::ParseCommandLine({argv + 1, argv + argc});
   if (line.Help) {
     std::fputs(brisklet::kUsage, stdout);

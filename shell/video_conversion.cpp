@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <cerrno>
@@ -41,6 +42,9 @@ constexpr char kVideoDlgTitle[] = "Convert a video file";
 const QStringList kVideoDlgFilters = {
     "Video files (*.mp4 *.m4v *.mkv *.webm *.mov *.avi *.mpg *.mpeg *.ts *.ogv *.wmv *.flv)",
     "All files (*)"};
+
+// How often Stop tries again to let a worker waiting for a pipe's writer go on.
+constexpr int kPipeReleaseMilliseconds = 50;
 
 // The local file a drag brings, or "" for anything else.
 QString DraggedFile(const QMimeData* data) {
@@ -94,6 +98,12 @@ struct ConversionWorker final : Presentation {
     try {
       ::brisklet::Result<std::unique_ptr<FrameInput>> opened = OpenFrameInput(Settings);
       if (!opened) {
+        // Stop while the input opened (a pipe let go by Stop reads as
+        // empty) is the user's end, no failure.
+        if (Control.StopRequested()) {
+          Result.Stopped = true;
+          return;
+        }
         Result.Fault = SessionFault::InputFailed;
         Result.Problem = opened.Error();
         return;
@@ -134,6 +144,18 @@ struct ConversionWorker final : Presentation {
   }
   // The counts go with the pictures.
   void ShowStatus(const char*) override {}
+
+  // A worker that reads a pipe waits in open() until a program opens it for
+  // writing, which may never happen. Opening it so, without blocking, and
+  // closing it at once is what a writer with nothing to say does: the open
+  // goes on and the input reads as empty. Without a reader the open fails
+  // and nothing happens; a reader that has its writer already sees nothing.
+  void ReleasePipeWait() const {
+    if (!InputIsPipe) return;
+    const int handle = ::open(Settings.Input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle >= 0) ::close(handle);
+  }
+  bool InputIsPipe = false;
 };
 
 VideoConversion::VideoConversion(TForm1& form) : QObject(&form), Form(form) {
@@ -159,15 +181,19 @@ VideoConversion::VideoConversion(TForm1& form) : QObject(&form), Form(form) {
   // The bars work during a conversion as during a recording: each move
   // applies from the next tick.
   connect(Form.Bright, &QSlider::valueChanged, this, [this](int position) {
-    ExposureMoved = true;
     if (Worker) Worker->Control.MoveBright(position);
   });
   connect(Form.Contr, &QSlider::valueChanged, this, [this](int position) {
-    ExposureMoved = true;
     if (Worker) Worker->Control.MoveContr(position);
   });
   connect(Form.Cth, &QSlider::valueChanged, this, [this](int position) {
     if (Worker) Worker->Control.MoveCth(position);
+  });
+
+  PipeRelease = new QTimer(this);
+  PipeRelease->setInterval(kPipeReleaseMilliseconds);
+  connect(PipeRelease, &QTimer::timeout, this, [this] {
+    if (Worker) Worker->ReleasePipeWait();
   });
 }
 
@@ -175,6 +201,7 @@ VideoConversion::~VideoConversion() {
   // The window may be half gone: only the worker is ended here.
   if (Worker) {
     Worker->Control.Stop();
+    Worker->ReleasePipeWait();
     if (Worker->Thread.joinable()) Worker->Thread.join();
   }
 }
@@ -251,7 +278,7 @@ void VideoConversion::ConvertVideoFile(const QString& videoPath) {
     return;
   }
   Form.FileDlg->selectFile(SuggestedMovieName(videoPath));
-  const QString moviePath = Form.RunFileDlg();
+  const QString moviePath = Form.ChooseMovieFile();
   if (moviePath.isEmpty()) return;
   if (PropForm->exec() != QDialog::Accepted) return;
   StartConversion(videoPath, moviePath);
@@ -265,36 +292,27 @@ void VideoConversion::StartConversion(const QString& videoPath, const QString& m
   settings.Overwrite = true;  // the save dialog has asked
   settings.Params = PropForm->ChosenMovieParams();
   settings.Compression = Form.Cth->value();
-  // The exposure keeps its program-start values until a bar has moved, as in a recording.
-  if (ExposureMoved) {
+  if (Form.ExposureMoved()) {
     settings.Brightness = Form.Bright->value();
     settings.Contrast = Form.Contr->value();
   }
+  struct stat input;
+  Worker->InputIsPipe = ::stat(settings.Input.c_str(), &input) == 0 && S_ISFIFO(input.st_mode);
   Worker->AfterTick = AfterTick;
   Worker->PostShown = [this] {
     QMetaObject::invokeMethod(this, &VideoConversion::ShowProgress, Qt::QueuedConnection);
   };
 
   // Recording from the first picture, as brisklet-convert does; no frame window.
-  Form.NewBtn->setEnabled(false);
-  Form.RecBtn->setEnabled(true);
-  Form.RecBtn->hide();
-  Form.PauseBtn->show();
-  Form.PauseBtn->setEnabled(true);
-  Form.StopBtn->setEnabled(true);
+  Paused = false;
+  Stopping = false;
   Form.ClearPreview();
+  Form.DriveMovie(*this);
 
   ConversionWorker* worker = Worker.get();
-  const uint64_t number = ++Conversions;
-  worker->Thread = std::thread([this, worker, number] {
+  worker->Thread = std::thread([this, worker] {
     worker->Run();
-    // Unless closing the window has shown the end already.
-    QMetaObject::invokeMethod(
-        this,
-        [this, number] {
-          if (number == Conversions) Finish();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &VideoConversion::Finish, Qt::QueuedConnection);
   });
 }
 
@@ -312,42 +330,51 @@ void VideoConversion::ShowProgress() {
 }
 
 void VideoConversion::Record() {
-  if (Worker) Worker->Control.Record();
+  if (!Worker || Stopping) return;
+  Worker->Control.Record();
+  Paused = false;
 }
 
 void VideoConversion::Pause() {
-  if (Worker) Worker->Control.Pause();
+  if (!Worker || Stopping) return;
+  Worker->Control.Pause();
+  Paused = true;
 }
 
 void VideoConversion::Stop() {
   if (!Worker) return;
   Worker->Control.Stop();
-  // Nothing more to press until the worker has closed the movie.
-  Form.RecBtn->setEnabled(false);
-  Form.PauseBtn->setEnabled(false);
-  Form.StopBtn->setEnabled(false);
+  Stopping = true;  // nothing more to press until the worker has closed the movie
+  if (Worker->InputIsPipe) {
+    Worker->ReleasePipeWait();
+    PipeRelease->start();
+  }
 }
 
-void VideoConversion::StopAndWait() {
-  if (!Worker) return;
-  Stop();
-  Finish();
+WindowState VideoConversion::State() const {
+  if (Stopping) return WindowState::Stopping;
+  return Paused ? WindowState::ConvertingPaused : WindowState::Converting;
 }
 
+// Posted by the worker once it has run: the join only collects a thread
+// that has nothing left to do.
 void VideoConversion::Finish() {
-  if (!Worker) return;  // already shown by StopAndWait
+  if (!Worker) return;
   if (Worker->Thread.joinable()) Worker->Thread.join();
   const SessionResult result = Worker->Result;
   Worker.reset();
+  PipeRelease->stop();
+  Stopping = false;
 
-  Form.StopBtn->setEnabled(false);
-  Form.PauseBtn->hide();
-  Form.PauseBtn->setEnabled(true);
-  Form.RecBtn->show();
-  Form.RecBtn->setEnabled(false);
-  Form.NewBtn->setEnabled(true);
   if (!result.Status.empty()) Form.ShowStatus(result.Status.c_str());
+  // A window closing says nothing more: the user has left it.
+  const bool closing = Form.ClosingWhenEnded();
+  Form.MovieEnded();
+  if (!closing) ShowFault(result);
+  emit Finished();
+}
 
+void VideoConversion::ShowFault(const SessionResult& result) {
   switch (result.Fault) {
     case SessionFault::None:
       break;
@@ -362,7 +389,6 @@ void VideoConversion::Finish() {
       Form.ShowError(result.Problem.c_str());
       break;
   }
-  emit Finished();
 }
 
 }  // namespace brisklet

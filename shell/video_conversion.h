@@ -15,11 +15,13 @@
 #include <string>
 
 #include "moviefile/movie_format.h"
+#include "shell/movie_driver.h"
 
 class QAction;
 class QEvent;
 class QFileDialog;
 class QMenu;
+class QTimer;
 class TForm1;
 
 namespace brisklet {
@@ -47,13 +49,15 @@ class RefreshPacer {
 QString SuggestedMovieName(const QString& videoPath);
 
 struct ConversionWorker;
+struct SessionResult;
 
-class VideoConversion : public QObject {
+class VideoConversion : public QObject, public MovieDriver {
   Q_OBJECT
 
  public:
   explicit VideoConversion(TForm1& form);
-  // Stops a conversion that still runs and waits for its worker.
+  // Stops a conversion that still runs and waits for its worker: at exit,
+  // once the window has gone.
   ~VideoConversion() override;
 
   // The two dialogs, then the conversion of videoPath. Does nothing while a
@@ -65,12 +69,11 @@ class VideoConversion : public QObject {
 
   // The buttons, during a conversion: Record and Pause switch writing on and
   // off (a paused conversion waits), Stop ends it early; the window turns
-  // idle once the worker has closed the movie.
-  void Record();
-  void Pause();
-  void Stop();
-  // Stop, and wait here for the end: for closing the window.
-  void StopAndWait();
+  // idle once the worker has closed the movie. Nothing here waits for the worker.
+  void Record() override;
+  void Pause() override;
+  void Stop() override;
+  WindowState State() const override;
 
   QMenu* PvMenu;          // the preview panel's menu, while no movie runs
   QAction* ConvertAct;    // its one item, "Convert a video file..."
@@ -95,10 +98,14 @@ class VideoConversion : public QObject {
   void StartConversion(const QString& videoPath, const QString& moviePath);
   void ShowProgress();
   void Finish();
+  void ShowFault(const SessionResult& result);
 
   TForm1& Form;
-  bool ExposureMoved = false;  // Bright or Contr moved since the program started
-  uint64_t Conversions = 0;    // conversions started
+  bool Paused = false;    // Pause was pressed last
+  bool Stopping = false;  // Stop was pressed
+  // While Stop waits for a worker that reads a pipe: lets a wait for the
+  // pipe's writer end, again and again until the worker has.
+  QTimer* PipeRelease;
   std::unique_ptr<ConversionWorker> Worker;
 };
 

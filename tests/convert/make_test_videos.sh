@@ -39,6 +39,18 @@ encode numbered 192 160 50 25 first_half.ts "${h264[@]}" -bf 0
 first=50 encode numbered 320 240 50 25 second_half.ts "${h264[@]}" -bf 0 -output_ts_offset 2
 cat first_half.ts second_half.ts > sizes.ts
 rm first_half.ts second_half.ts
+# Three recordings joined end to end, the times of each starting over:
+# frames 0 to 49, 50 to 99 and 100 to 149, each part from 1.48 s, with
+# B-frames; as transport streams with a keyframe every second, and as MPEG
+# program streams, whose first packets after a seek stray from their times
+# by a few frames.
+for part in 0 50 100; do
+  first=$part encode numbered 192 160 50 25 "part$part.ts" "${h264[@]}" -g 25
+  first=$part encode numbered 192 160 50 25 "part$part.vob" -c:v mpeg2video -bf 2 -q:v 3
+done
+cat part0.ts part50.ts part100.ts > joined.ts
+cat part0.vob part50.vob part100.vob > joined.vob
+rm part*.ts part*.vob
 # Numbered frames with keyframes one second apart, to cut bytes out of.
 encode numbered 192 160 250 25 whole.ts "${h264[@]}" -g 25
 
@@ -74,6 +86,12 @@ rm known.avi
 # One picture: a video of one frame, and a PNG.
 encode numbered 192 160 1 25 one_frame.nut "${lossless[@]}"
 encode numbered 192 160 1 25 picture.png -frames:v 1 -update 1
+# Songs of 3 s with that picture as their cover art (an attached picture stream).
+for song in "cover.mp3 libmp3lame" "cover.m4a aac"; do
+  read -r name codec <<< "$song"
+  "$ffmpeg" -hide_banner -loglevel error -y -f lavfi -i sine=duration=3 -i picture.png \
+    -map 0 -map 1 -c:a "$codec" -c:v png -disposition:v:0 attached_pic "$name"
+done
 # A download broken off: the first tenth of a Matroska file that states 10 s.
 "$ffmpeg" -hide_banner -loglevel error -y -i whole.ts -c copy whole.mkv
 head -c $(($(stat -c %s whole.mkv) / 10)) whole.mkv > cut.mkv

@@ -40,6 +40,9 @@ TEST(VideoDecoder, OpeningSaysWhatIsWrong) {
       {"missing.mp4", "cannot open: No such file or directory"},
       {"text.txt", "cannot open: Invalid data"},
       {"sound.wav", "has no video stream"},
+      // A song's cover art is one attached picture, not a video.
+      {"cover.mp3", "has no video stream"},
+      {"cover.m4a", "has no video stream"},
       {"unknown_codec.avi", "cannot decode its video: this FFmpeg has no decoder for"},
   };
   for (const auto& c : cases) {
@@ -52,7 +55,8 @@ TEST(VideoDecoder, OpeningSaysWhatIsWrong) {
 // H.264 with B-frames is decoded in another order than it is shown; the
 // frames come out in the order shown, each with its duration.
 TEST(VideoDecoder, FramesInTheOrderShown) {
-  for (const char* file : {"n30.mp4", "n25.ts", "n25.nut", "n24.avi"}) {
+  // Recordings joined, the times of each starting over, go on in one line.
+  for (const char* file : {"n30.mp4", "n25.ts", "n25.nut", "n24.avi", "joined.ts"}) {
     SCOPED_TRACE(file);
     std::string error;
     const auto decoder = Open(file, error);

@@ -157,6 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"DurationPastTheEnd", "n30.mp4", 30, 120, "3", "10"}),
     CaseName<RateCase>);
 
+// Three recordings joined with cat, the times of each starting over: the
+// ticks go on from one into the next as a player plays on, frame 50
+// following frame 49 by a frame's time, as if they were one recording of 150
+// frames; also from a start in a later one.
+TEST(JoinedRecordings, TicksGoOnWhereTheTimesStartOver) {
+  for (const char* file : {"joined.ts", "joined.vob"}) {
+    for (const char* start : {"0", "1", "1.9", "2.2", "2.5", "3.1", "3.9", "4.3", "5", "5.9"}) {
+      SCOPED_TRACE(std::string(file) + " from " + start);
+      const Reading run = ReadAll(Options(file, start));
+      EXPECT_EQ(run.last, GrabResult::End) << run.problem;
+      EXPECT_EQ(run.numbers, ConstantRateTicks(25, 150, Time(start), -1));
+    }
+  }
+}
+
 // Frames at 0, 20, 120, 140, 240, 260 ... ms: pairs 20 ms apart, 100 ms between
 // the pairs, so ticks skip some frames and show others twice.
 std::vector<int> VariableRateTicks(int64_t startUs) {
@@ -315,7 +330,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the last frame's end though within the file's rough length: found by
         // decoding up to it.
         ErrorCase{"StartJustPastTheEnd", "n25.nut", "4.5",
-                  "the start, 4.500 s, lies past the end of the video (4.000 s)"}),
+                  "the start, 4.500 s, lies past the end of the video (4.000 s)"},
+        // Where times may start over, found by decoding, however far past.
+        ErrorCase{"StartPastTheEndOfTransportStream", "n25.ts", "10",
+                  "the start, 10.000 s, lies past the end of the video (4.000 s)"},
+        ErrorCase{"StartPastTheEndOfJoinedRecordings", "joined.ts", "6.5",
+                  "the start, 6.500 s, lies past the end of the video (6.000 s)"}),
     CaseName<ErrorCase>);
 
 // The ticks are chosen ahead on a thread of their own; an input given up part

@@ -24,7 +24,9 @@ finish() {
 # their own, and points the desktop's search paths there and at the system.
 install_prefix() {
   prefix=$scratch/prefix
-  cmake --install "$BUILD" --prefix "$prefix" >/dev/null
+  # (update-desktop-database notes that the prefix is not searched yet.)
+  cmake --install "$BUILD" --prefix "$prefix" >/dev/null 2>"$scratch/install.log" ||
+    { fail "cmake --install failed: $(cat "$scratch/install.log")"; finish; }
   export XDG_DATA_HOME=$scratch/home XDG_DATA_DIRS=$prefix/share:/usr/share
   export XDG_CONFIG_HOME=$scratch/config XDG_CONFIG_DIRS=$scratch/config
   export PATH=$prefix/bin:$PATH
@@ -34,4 +36,13 @@ install_prefix() {
 # The value of key in a desktop-style file (first match).
 entry_value() {
   sed -n "s/^$2=//p" "$1" | head -n 1
+}
+
+# Makes the Debian package of the build with cpack into $scratch/out and sets
+# deb to its path; a failure ends the test.
+make_package() {
+  cpack -G DEB -B "$scratch/out" --config "$BUILD/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+    { fail "cpack failed: $(cat "$scratch/cpack.log")"; finish; }
+  deb=$(ls "$scratch"/out/brisklet-converter_*.deb)
+  [ -f "$deb" ] || { fail "no package made"; finish; }
 }

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# A double click on a movie plays it: the player's entry is the default for
-# the movie type, and its Exec line with %f filled in plays a real movie.
+# A double click on a movie plays it: right after the install, with no
+# database updated by hand, the player's entry is the default for the movie
+# type, and its Exec line with %f filled in plays a real movie.
 # Run as: player_entry.sh BUILD MOVIE
 BUILD=$1 MOVIE=$2
 . "$(dirname "$0")/lib.sh"
 install_prefix
-update-mime-database "$prefix/share/mime" 2>/dev/null
-update-desktop-database "$prefix/share/applications" 2>/dev/null
 entry=$prefix/share/applications/brisklet-mvi.desktop
 
 [ "$(entry_value "$entry" Exec)" = "brisklet-mvi play %f" ] || fail "Exec is $(entry_value "$entry" Exec)"
@@ -24,8 +23,9 @@ line=${line//%f/\'$scratch/a movie.mvi\'}
 QT_QPA_PLATFORM=offscreen sh -c "$line --quit-after 300" >"$scratch/out" 2>&1 ||
   fail "the player's Exec line failed: $(cat "$scratch/out")"
 
-# The program's own entry takes a video file: "Open with" converts it.
+# The program's own menu entry takes a video file ("Open with" another
+# program) but claims no type.
 program=$prefix/share/applications/brisklet.desktop
 [ "$(entry_value "$program" Exec)" = "brisklet %f" ] || fail "brisklet.desktop takes no file"
-entry_value "$program" MimeType | grep -q 'video/mp4;' || fail "brisklet.desktop offers no video"
+[ -z "$(entry_value "$program" MimeType)" ] || fail "brisklet.desktop claims file types"
 finish

@@ -51,6 +51,25 @@ check_file() {
         fail "$rel: not the manual of version $version" ;;
     share/bash-completion/completions/*)
       out=$(bash -n "$f" 2>&1) || fail "$rel: bash cannot read it: $out" ;;
+    share/doc/brisklet-converter/copyright)
+      # Debian's machine-readable form, one GPL-3+ licence for every file.
+      head -n 1 "$f" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "$rel: not in the machine-readable copyright format"
+      grep -qx 'Files: \*' "$f" || fail "$rel: no paragraph for every file"
+      grep -qx 'License: GPL-3+' "$f" || fail "$rel: no GPL-3+ licence" ;;
+    share/doc/brisklet-converter/changelog.gz)
+      zcat "$f" >"$scratch/changelog"
+      newest=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1) ||
+        fail "$rel: dpkg cannot read it: $newest"
+      [ "$newest" = "$version" ] || fail "$rel: the newest entry is '$newest', not $version" ;;
+    share/mime/packages/*)
+      fail "$rel: not a shared-mime-info package file" ;;
+    share/mime/*)
+      # update-mime-database's output; its lookups are checked by the MIME test.
+      [ -s "$prefix/share/mime/mime.cache" ] || fail "$rel: beside no mime.cache" ;;
+    share/applications/mimeinfo.cache)
+      grep -q '^application/x-brisklet-movie=brisklet-mvi.desktop;' "$f" ||
+        fail "$rel does not name the player for movies" ;;
     *)
       fail "$rel: installed, but no check knows its kind" ;;
   esac

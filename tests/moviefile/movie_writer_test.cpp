@@ -8,12 +8,24 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
 #include "tests/support/write_calls.h"
+
+// The lock step of CreateMovieFile comes here first (the test is linked with
+// --wrap=flock): gBeforeLock, set by a test, plays another program that
+// takes the new file by its name between its creation and its lock.
+std::function<void()> gBeforeLock;
+extern "C" int __real_flock(int handle, int operation);
+extern "C" int __wrap_flock(int handle, int operation) {
+  if (const std::function<void()> other = std::exchange(gBeforeLock, nullptr)) other();
+  return __real_flock(handle, operation);
+}
 
 namespace brisklet {
 namespace {
@@ -107,6 +119,61 @@ TEST_F(MovieWriterTest, ExistingFileIsEmptiedOrRefusedByMode) {
     }
     CloseMovieFile(w);
   }
+}
+
+// Without -y, a run creates the file and then locks it. Another run (with
+// -y) or another program may take the file by its name in between; the
+// first run then refuses it and leaves it as the other left it.
+TEST_F(MovieWriterTest, ExclusiveLeavesWhatAnotherRunTookBeforeTheLock) {
+  const std::vector<uint8_t> otherMovie = [] {
+    std::vector<uint8_t> bytes{'B', 'R', 'K', 1, 40, 40, 18, 0, 0, 16, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> record = WholeRecord(7);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    return bytes;
+  }();
+  MovieWriter other;
+  auto recordOtherMovie = [&] {
+    ASSERT_EQ(CreateMovieFile(other, path.c_str(), CreateMode::Replace), MovieStatus::Ok);
+    ASSERT_EQ(WriteMovieHeader(other, 40, 40, 18), MovieStatus::Ok);
+    ASSERT_EQ(WritePairRecord(other, WholeRecord(7)), MovieStatus::Ok);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> takeFile;
+    int error;
+    std::vector<uint8_t> left;
+  } cases[] = {
+      {"another run is recording into it", recordOtherMovie, EWOULDBLOCK, otherMovie},
+      {"another run has recorded into it and closed it",
+       [&] {
+         recordOtherMovie();
+         CloseMovieFile(other);
+       },
+       EEXIST, otherMovie},
+      {"another program wrote into it without a lock",
+       [&] { std::ofstream(path, std::ios::app) << "abc"; },
+       EEXIST,
+       {'a', 'b', 'c'}},
+      {"another file took its name",
+       [&] {
+         std::ofstream(folder + "/other") << "xyz";
+         std::filesystem::rename(folder + "/other", path);
+       },
+       EEXIST,
+       {'x', 'y', 'z'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    gBeforeLock = c.takeFile;
+    EXPECT_EQ(CreateMovieFile(w, path.c_str(), CreateMode::Exclusive),
+              MovieStatus::CannotCreateFile);
+    EXPECT_EQ(w.LastError, c.error);
+    EXPECT_EQ(w.Handle, -1);
+    CloseMovieFile(other);
+    EXPECT_EQ(ReadBytes(path), c.left);
+  }
+  gBeforeLock = nullptr;
 }
 
 // A file another movie is being written to is refused, and loses nothing.
@@ -307,8 +374,9 @@ TEST_F(MovieWriterTest, FailedWritesCarryTheSystemsReason) {
   }
 }
 
-// A start whose header could not be written leaves no file behind; a device
-// or a file that has taken the name since is not removed.
+// A start whose header could not be written, or a movie without a whole
+// record, leaves no file behind; a device, a file that has taken the name
+// since, or one that another program has written into is not removed.
 TEST_F(MovieWriterTest, DiscardRemovesOnlyTheFileThatFailedToStart) {
   {
     ASSERT_EQ(CreateMovieFile(w, path.c_str()), MovieStatus::Ok);
@@ -319,6 +387,11 @@ TEST_F(MovieWriterTest, DiscardRemovesOnlyTheFileThatFailedToStart) {
     DiscardMovieFile(w, path.c_str());
     EXPECT_EQ(w.Handle, -1);
     EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  {
+    StartMovie();
+    DiscardMovieFile(w, path.c_str());
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the header alone";
   }
   {
     ASSERT_EQ(CreateMovieFile(w, "/dev/full"), MovieStatus::Ok);
@@ -332,6 +405,12 @@ TEST_F(MovieWriterTest, DiscardRemovesOnlyTheFileThatFailedToStart) {
     std::filesystem::rename(other, path);
     DiscardMovieFile(w, path.c_str());
     EXPECT_EQ(ReadBytes(path).size(), 14u);
+  }
+  {
+    StartMovie();
+    std::ofstream(path, std::ios::app) << "someone else's";
+    DiscardMovieFile(w, path.c_str());
+    EXPECT_EQ(ReadBytes(path).size(), 16u + 14u) << "written into by another program";
   }
 }
 

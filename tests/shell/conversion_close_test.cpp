@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "moviefile/movie_reader.h"
@@ -73,6 +74,44 @@ TEST(ClosingTheMainWindow, StopsTheConversionFirstAndEndsTheProgram) {
   EXPECT_FALSE(contents.Records.back().Cut);
   EXPECT_TRUE(Form1->Info->text().endsWith(" kbytes"));
   EXPECT_FALSE(Form1->Info->text().contains('%'));  // the final count
+}
+
+// A pipe that nothing writes into keeps the worker waiting in open(): the
+// close must end the program anyway, without an error box. Should the window
+// wait for the worker, a writer with nothing to say comes after 15 s, so
+// that the test fails instead of hanging.
+TEST(ClosingTheMainWindow, EndsTheProgramWhileTheVideoIsAPipeThatNothingWritesInto) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString pipe = MakePipe(folder.path(), "video-pipe");
+  const QString movie = folder.filePath("never.mvi");
+  Form1->FileDlgAnswer = [movie] { return movie; };
+  AnswerPropForm({"96", "80", "50%", "Floyd-Steinberg"});
+  auto box = ExpectMessageBox();
+  QTimer::singleShot(0, Form1, [pipe] { Form1->Conversion->ConvertVideoFile(pipe); });
+  QTimer::singleShot(500, Form1, [] {
+    EXPECT_TRUE(Form1->Conversion->Running());
+    Form1->close();
+  });
+  std::atomic<bool> ended{false}, released{false};
+  std::thread writer([&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!ended && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended) return;
+    released = true;
+    WriteNothingInto(pipe);
+  });
+  QTimer::singleShot(60000, qApp, [] { QApplication::exit(2); });  // never hangs the test
+  const bool loopEnded = QApplication::exec() == 0;
+  ended = true;
+  writer.join();
+
+  EXPECT_TRUE(loopEnded);
+  EXPECT_FALSE(released) << "the close waited for the worker";
+  EXPECT_FALSE(box->Seen) << box->Text.toStdString();
+  EXPECT_FALSE(Form1->Conversion->Running());
+  EXPECT_FALSE(QFileInfo::exists(movie));
 }
 
 }  // namespace

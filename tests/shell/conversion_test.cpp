@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
@@ -317,6 +318,72 @@ TEST_F(ConversionTest, WhileItRunsTheWindowShowsTheMovieAndWorksAsInARecording) 
       << Form1->Info->text().toStdString();
 }
 
+// The buttons follow the state of the window, however it was reached: each
+// case starts a movie, presses, and looks at the buttons; a conversion's
+// presses come at a tick while its worker waits.
+TEST_F(ConversionTest, MovieButtonsFollowTheStateOfTheWindow) {
+  enum class Movie { None, Recording, Conversion };
+  struct Case {
+    const char* Name;
+    Movie Kind;
+    std::vector<QToolButton * TForm1::*> Presses;
+    WindowState State;
+  };
+  const Case cases[] = {
+      {"at start-up", Movie::None, {}, WindowState::Idle},
+      {"New", Movie::Recording, {}, WindowState::Paused},
+      {"New, Record", Movie::Recording, {&TForm1::RecBtn}, WindowState::Recording},
+      {"New, Record, Pause",
+       Movie::Recording,
+       {&TForm1::RecBtn, &TForm1::PauseBtn},
+       WindowState::Paused},
+      {"New, Record, Stop",
+       Movie::Recording,
+       {&TForm1::RecBtn, &TForm1::StopBtn},
+       WindowState::Idle},
+      {"conversion", Movie::Conversion, {}, WindowState::Converting},
+      {"conversion, Pause", Movie::Conversion, {&TForm1::PauseBtn}, WindowState::ConvertingPaused},
+      {"conversion, Pause, Record",
+       Movie::Conversion,
+       {&TForm1::PauseBtn, &TForm1::RecBtn},
+       WindowState::Converting},
+      {"conversion, Stop", Movie::Conversion, {&TForm1::StopBtn}, WindowState::Stopping},
+      {"conversion, Pause, Stop",
+       Movie::Conversion,
+       {&TForm1::PauseBtn, &TForm1::StopBtn},
+       WindowState::Stopping},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool looked = false;
+    ButtonRow seen{};
+    WindowState seenState{};
+    auto pressAndLook = [&] {
+      for (QToolButton* TForm1::*button : c.Presses) Click(Form1->*button);
+      seen = CurrentButtons();
+      seenState = Form1->WindowStateNow();
+      looked = true;
+    };
+    if (c.Kind == Movie::Conversion) {
+      AtTicks({{6, pressAndLook}});
+      Form1->FileDlgAnswer = [this] { return PathIn("states.mvi"); };
+      AnswerPropForm({});
+      Form1->Conversion->ConvertVideoFile(Video("whole.ts"));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 20000));
+    } else {
+      if (c.Kind == Movie::Recording) {
+        Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
+        ClickNew(PathIn("states.mvi"));
+      }
+      pressAndLook();
+    }
+    EXPECT_EQ(seenState, c.State);
+    EXPECT_EQ(seen, RowOf(c.State));
+    StopIfRunning();
+    EXPECT_EQ(CurrentButtons(), kIdleRow);
+  }
+}
+
 // Drag events as a file manager sends them.
 struct DragCase {
   const char* Name;
@@ -616,6 +683,92 @@ TEST_F(ConversionTest, FailedWriteSaysCannotWriteFileAndKeepsTheWholeRecords) {
   for (const QByteArray& r : records) recordBytes += r.size();
   EXPECT_EQ(QFileInfo(movie).size(), 16 + recordBytes);
   EXPECT_LE(QFileInfo(movie).size(), 16 + 3 * kWholeRecord + 1000);
+}
+
+TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
+  const QString pipe = MakePipe(Folder.path(), "movie-pipe.mvi");
+  const ToolRun tool = RunConvert(ChoiceArgs({}) << Video("n25.nut") << pipe);
+  ASSERT_EQ(tool.Status, 1);
+  ASSERT_TRUE(tool.Err.startsWith("brisklet-convert: ")) << tool.Err.toStdString();
+  const QString message = tool.Err.mid(18).chopped(1);
+  EXPECT_EQ(message, "cannot write the movie to " + pipe + ": it is a pipe, not a file");
+  bool asked = false;  // whether the save dialog asked to replace the pipe
+  const struct {
+    const char* Way;
+    std::function<void()> Start;
+  } cases[] = {
+      {"recording",
+       [&] {
+         Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
+         ClickNew(pipe);
+       }},
+      {"recording, named in the save dialog, which asks to replace it",
+       [&] {
+         Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
+         Form1->FileDlg->setDirectory(Folder.path());
+         WhenModal([&asked](QWidget* modal) {
+           if (modal != Form1->FileDlg) return false;
+           auto* name = Form1->FileDlg->findChild<QLineEdit*>("fileNameEdit");
+           if (!name) return false;
+           WhenModal([&asked](QWidget* question) {
+             auto* box = qobject_cast<QMessageBox*>(question);
+             if (!box || !box->button(QMessageBox::Yes)) return false;
+             asked = true;
+             QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+             return true;
+           });
+           name->clear();
+           QTest::keyClicks(name, "movie-pipe");  // the dialog adds ".mvi"
+           QTest::keyClick(name, Qt::Key_Return);
+           return true;
+         });
+         AnswerPropForm({});
+         Click(Form1->NewBtn);
+       }},
+      {"conversion",
+       [&] {
+         Form1->FileDlgAnswer = [pipe] { return pipe; };
+         AnswerPropForm({});
+         Form1->Conversion->ConvertVideoFile(Video("n25.nut"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Way);
+    auto box = ExpectMessageBox();
+    c.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
+    WaitForTheEnd();
+    ExpectErrorLeftIdle(*box, message);
+    StopIfRunning();
+  }
+  EXPECT_TRUE(asked);
+}
+
+// Stop comes while the worker waits in open() for a writer, or at once,
+// perhaps before the worker has begun to wait.
+TEST_F(ConversionTest, StopEndsTheConversionOfAPipeThatNothingWritesInto) {
+  for (const int waitMs : {200, 0}) {
+    SCOPED_TRACE(waitMs);
+    const QString pipe = MakePipe(Folder.path(), waitMs ? "video-pipe-waited" : "video-pipe");
+    const QString movie = PathIn("never.mvi");
+    Form1->FileDlgAnswer = [movie] { return movie; };
+    AnswerPropForm({});
+    auto box = ExpectMessageBox();
+    Form1->Conversion->ConvertVideoFile(pipe);
+    ASSERT_TRUE(Form1->Conversion->Running());
+    if (waitMs) QTest::qWait(waitMs);
+    Click(Form1->StopBtn);
+    EXPECT_EQ(CurrentButtons(), RowOf(WindowState::Stopping));
+    const bool ended = QTest::qWaitFor([] { return !Form1->Conversion->Running(); }, 10000);
+    if (!ended) WriteNothingInto(pipe);  // lets a worker that is still waiting end
+    EXPECT_TRUE(ended) << "the window waits for the pipe";
+    WaitForTheEnd();
+    QTest::qWait(50);
+    EXPECT_FALSE(box->Seen) << box->Text.toStdString();  // the user stopped it: nothing to say
+    EXPECT_EQ(CurrentButtons(), kIdleRow);
+    EXPECT_FALSE(QFileInfo::exists(movie));
+    StopIfRunning();
+  }
 }
 
 }  // namespace

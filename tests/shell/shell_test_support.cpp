@@ -1,6 +1,9 @@
 #include "shell_test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,7 +71,7 @@ std::shared_ptr<SeenMessageBox> ExpectMessageBox() {
   auto seen = std::make_shared<SeenMessageBox>();
   WhenModal([seen](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) return false;
+    if (!box || !box->button(QMessageBox::Ok)) return false;  // a question is no message
     seen->Seen = true;
     seen->Title = box->windowTitle();
     seen->Text = box->text();
@@ -122,9 +125,35 @@ ButtonRow CurrentButtons() {
           Form1->PauseBtn->isVisible(), Form1->PauseBtn->isEnabled(), Form1->StopBtn->isEnabled()};
 }
 
-const ButtonRow kIdleRow = {true, true, false, false, true, false};
-const ButtonRow kPausedRow = {false, true, true, false, true, true};
-const ButtonRow kRecordingRow = {false, false, true, true, true, true};
+namespace {
+
+struct StateRow {
+  WindowState State;
+  ButtonRow Buttons;  // New, Rec shown, Rec enabled, Pause shown, Pause enabled, Stop
+};
+// A conversion's buttons work as a recording's; once Stop has been pressed
+// nothing can be pressed until the worker has closed the movie.
+const StateRow kButtonTable[] = {
+    {WindowState::Idle, {true, true, false, false, true, false}},
+    {WindowState::Paused, {false, true, true, false, true, true}},
+    {WindowState::Recording, {false, false, true, true, true, true}},
+    {WindowState::Stopping, {false, true, false, false, false, false}},
+    {WindowState::Converting, {false, false, true, true, true, true}},
+    {WindowState::ConvertingPaused, {false, true, true, false, true, true}},
+};
+
+}  // namespace
+
+ButtonRow RowOf(WindowState state) {
+  for (const StateRow& row : kButtonTable)
+    if (row.State == state) return row.Buttons;
+  ADD_FAILURE() << "no row for state " << static_cast<int>(state);
+  return {};
+}
+
+const ButtonRow kIdleRow = RowOf(WindowState::Idle);
+const ButtonRow kPausedRow = RowOf(WindowState::Paused);
+const ButtonRow kRecordingRow = RowOf(WindowState::Recording);
 
 GrabResult MovingPictureSource::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor, h = params.H * params.ZoomFactor;
@@ -139,10 +168,23 @@ GrabResult MovingPictureSource::Grab(const MovieParams& params, uint8_t* capture
   return GrabResult::Picture;
 }
 
+QString MakePipe(const QString& folder, const char* name) {
+  const QString path = QDir(folder).filePath(name);
+  EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+  return path;
+}
+
+void WriteNothingInto(const QString& pipe) {
+  const int handle = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle >= 0) ::close(handle);
+}
+
 void StopIfRunning() {
   CancelWatchers();
-  if (Form1 && Form1->Conversion->Running()) Form1->Conversion->StopAndWait();
   if (Form1 && Form1->MovieRunning()) Form1->StopBtnClick();
+  // A conversion ends once its worker has closed the movie.
+  if (Form1 && !QTest::qWaitFor([] { return !Form1->MovieRunning(); }, 60000))
+    ADD_FAILURE() << "the movie never ended";
   if (Form1) {
     Form1->FileDlgAnswer = nullptr;
     Form1->Conversion->VideoDlgAnswer = nullptr;

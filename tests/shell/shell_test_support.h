@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "encoder/encoder_state.h"
+#include "shell/movie_driver.h"
 
 class QWidget;
 
@@ -53,7 +54,9 @@ struct ButtonRow {
   bool operator==(const ButtonRow&) const = default;
 };
 ButtonRow CurrentButtons();
-extern const ButtonRow kIdleRow, kPausedRow, kRecordingRow;
+// What the buttons must show in each state of the window, a row a state.
+ButtonRow RowOf(WindowState state);
+extern const ButtonRow kIdleRow, kPausedRow, kRecordingRow;  // three rows of it
 
 // What a failure leaves the user with: the error box said text, the buttons
 // are idle, no tick runs, the frame window is gone and no movie file is open.
@@ -75,6 +78,13 @@ std::unique_ptr<FrameSource> MadeFrameSource(QString* why = nullptr);
 // New through the real button, as ClickNew, then waits until New has
 // gone as far as it goes: a movie runs, or the window is idle again.
 void ClickNewAndWait(const QString& path, const MovieChoice& choice = {});
+
+// A named pipe in folder, as mkfifo makes it.
+QString MakePipe(const QString& folder, const char* name);
+// Opens the pipe for writing and closes it again, as a program with nothing
+// to write does: a reader waiting in open() for a writer goes on and reads
+// the end of the pipe.
+void WriteNothingInto(const QString& pipe);
 
 // Ends a movie left running by a failed test and drops waiting watchers, so
 // the next test starts idle.

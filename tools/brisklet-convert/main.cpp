@@ -16,6 +16,7 @@
 #include "convert/session.h"
 #include "moviefile/movie_format.h"
 #include "tools/brisklet-convert/options.h"
+#include "util/standard_descriptors.h"
 
 using namespace brisklet;
 
@@ -85,6 +86,8 @@ int FinishStandardOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a movie must never become standard error.
+  if (!OpenStandardDescriptors()) return 1;
   // Past the file size limit a write then fails like one to a full disk,
   // instead of the signal ending the program with half a record in the file.
   std::signal(SIGXFSZ, SIG_IGN);

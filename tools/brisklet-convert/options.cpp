@@ -47,6 +47,7 @@ const char* const kConvertUsage =
     "                           contr N, cth N\n"
     "  --quiet                  no progress line (otherwise shown on a terminal)\n"
     "  -y                       overwrite OUTPUT if it exists\n"
+    "  --                       ends the options: a VIDEO or OUTPUT after it may start with -\n"
     "  --help, --version\n";
 
 namespace {
@@ -92,13 +93,22 @@ Result<ConvertOptions> ParseConvertOptions(int argc, char** argv) {
   std::string positional[2];
   int positionals = 0;
   std::set<std::string_view> given;  // each option once: a second value is a slip, not a choice
+  bool optionsEnded = false;         // after "--" every word is INPUT or OUTPUT
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-') {
-      const std::string_view name = arg.substr(0, arg.find('='));
-      if (!given.insert(name == "-h" ? "--help" : name).second)
-        return Failure{std::string(Quoted(name)) + " is given twice"};
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
     }
+    const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+    if (!option) {
+      if (positionals == 2) return Failure{"too many arguments: " + Quoted(arg)};
+      positional[positionals++] = std::string(arg);
+      continue;
+    }
+    const std::string_view optionName = arg.substr(0, arg.find('='));
+    if (!given.insert(optionName == "-h" ? "--help" : optionName).second)
+      return Failure{std::string(Quoted(optionName)) + " is given twice"};
     auto is = [&](std::string_view name) {
       return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
                              arg[name.size()] == '=');
@@ -185,12 +195,8 @@ Result<ConvertOptions> ParseConvertOptions(int argc, char** argv) {
       const Result<std::string> value = take("--events");
       if (!value) return Failure{value.Error()};
       o.EventsFile = *value;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Failure{"unknown option " + Quoted(arg)};
-    } else if (positionals < 2) {
-      positional[positionals++] = std::string(arg);
     } else {
-      return Failure{"too many arguments: " + Quoted(arg)};
+      return Failure{"unknown option " + Quoted(arg)};
     }
   }
   if (options.Help || options.Version) return options;

@@ -1,6 +1,6 @@
-// brisklet-mvi: looks into ".mvi" movies. info, check and render walk the
-// records as they read them, holding one piece of the file; play reads the
-// whole file. The outcome becomes the exit status: 0 done, 1 a bad or
+// brisklet-mvi: looks into ".mvi" movies. info, check, render and thumbnail
+// walk the records as they read them, holding one piece of the file; play
+// reads the whole file. The outcome becomes the exit status: 0 done, 1 a bad or
 // unfinished movie or a failed output, 2 a wrong command line.
 #include <unistd.h>
 
@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,16 @@
 #include "moviefile/movie_reader.h"
 #include "tools/brisklet-mvi/gif_writer.h"
 #include "tools/brisklet-mvi/mvi_check.h"
+#include "tools/brisklet-mvi/mvi_command_line.h"
 #include "tools/brisklet-mvi/mvi_info.h"
 #include "tools/brisklet-mvi/mvi_player.h"
 #include "tools/brisklet-mvi/mvi_render.h"
 #include "tools/brisklet-mvi/mvi_thumbnail.h"
 #include "tools/brisklet-mvi/output_file.h"
 #include "tools/brisklet-mvi/png_writer.h"
-#include "util/parse_int.h"
 #include "util/result.h"
 #include "util/same_file.h"
+#include "util/standard_descriptors.h"
 
 #ifndef BRISKLET_VERSION
 #define BRISKLET_VERSION "unknown"
@@ -79,28 +79,19 @@ constexpr const char* kLongHelp =
     "      --size N        the longer side at most N pixels (1 to 4096; 128 if not\n"
     "                      given), enlarged by a whole factor so pixels stay sharp\n"
     "\n"
-    "FILE may be - for the standard input. Records are numbered from 0, as in the\n"
+    "FILE may be - for the standard input; -- ends the options, so that a FILE\n"
+    "after it may start with -. Records are numbered from 0, as in the\n"
     "names of the PNG pictures. A shade in render and play is the time-weighted\n"
     "share of a pixel's light subframes, a preview of what the display shows.\n"
     "\n"
     "A file that ends inside a record is a fault for check; info, render and play\n"
-    "show the records before it, with a warning. info, check and render hold only\n"
-    "a piece of the file at a time; play holds the whole movie.\n"
+    "show the records before it, with a warning. info, check, render and thumbnail\n"
+    "hold only a piece of the file at a time; play holds the whole movie. thumbnail\n"
+    "reads its movie twice, so it takes a file, not a pipe.\n"
     "\n"
     "Exit status: 0 done, 1 a bad or unfinished movie or an output that failed,\n"
     "2 a wrong command, 128 + the signal for render stopped by SIGINT, SIGTERM or\n"
     "SIGHUP.\n";
-
-struct CommandLine {
-  std::string Command;
-  std::string File;
-  bool Json = false;
-  std::string PngDir;
-  std::string GifPath;
-  bool Blend = false;
-  int QuitAfterMs = 0;
-  RenderOptions Render;
-};
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "brisklet-mvi: %s\n%s", problem.c_str(), kShortHelp);
@@ -108,64 +99,12 @@ int Usage(const std::string& problem) {
 }
 
 // Fails with what is wrong with the command line.
-Result<CommandLine> ParseArguments(const std::vector<std::string>& args) {
-  CommandLine cl;
-  cl.Command = args[0];
-  const bool render = cl.Command == "render", play = cl.Command == "play";
-  if (cl.Command != "info" && cl.Command != "check" && !render && !play) {
-    return Failure{"unknown command '" + cl.Command + "'"};
-  }
-  std::set<std::string> given;  // each option once: a second value is a slip, not a choice
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() > 1 && a[0] == '-' && !given.insert(a).second)
-      return Failure{a + " is given twice"};
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--json" && cl.Command == "info") {
-      cl.Json = true;
-    } else if (a == "--png" && render) {
-      if (!value(cl.PngDir)) return Failure{"--png needs a folder"};
-    } else if (a == "--gif" && render) {
-      if (!value(cl.GifPath)) return Failure{"--gif needs a file name"};
-    } else if (a == "--scale" && (render || play)) {
-      if (!value(v) || !ParseInt(v, 1, kMaxScale, cl.Render.Scale)) {
-        return Failure{"--scale needs a whole number from 1 to 32"};
-      }
-    } else if (a == "--weights" && (render || play)) {
-      value(v);  // with no value at all, v stays empty and is refused as such
-      const Result<SubframeWeights> weights = ParseWeights(v);
-      if (!weights) return Failure{"--weights needs " + weights.Error()};
-      cl.Render.Weights = *weights;
-    } else if (a == "--outline" && (render || play)) {
-      cl.Render.Outline = true;
-    } else if (a == "--subframes" && render) {
-      cl.Render.Subframes = true;
-    } else if (a == "--blend" && play) {
-      cl.Blend = true;
-    } else if (a == "--quit-after" && play) {
-      if (!value(v) || !ParseInt(v, 1, 24 * 3600 * 1000, cl.QuitAfterMs)) {
-        return Failure{"--quit-after needs milliseconds"};
-      }
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Failure{"unknown option '" + a + "' for " + cl.Command};
-    } else if (!cl.File.empty()) {
-      return Failure{"one FILE only"};
-    } else {
-      cl.File = a;
-    }
-  }
-  if (cl.File.empty()) return Failure{cl.Command + " needs a FILE"};
-  if (render && cl.PngDir.empty() && cl.GifPath.empty())
-    return Failure{"render needs --png or --gif"};
-  if (cl.File == "-" && isatty(STDIN_FILENO)) {
+Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
+  Result<CommandLine> parsed = ParseArguments(args);
+  if (parsed && parsed->File == "-" && isatty(STDIN_FILENO)) {
     return Failure{"standard input is a terminal; send the movie into it through a pipe or with <"};
   }
-  return cl;
+  return parsed;
 }
 
 std::string MoviePath(const CommandLine& cl) { return cl.File == "-" ? "/dev/stdin" : cl.File; }
@@ -396,7 +335,7 @@ int Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("a command is needed");
   const auto asksHelp = [](const std::string& a) { return a == "--help" || a == "-h"; };
-  if (args[0] == "help" || std::any_of(args.begin(), args.end(), asksHelp)) {
+  if (args[0] == "help" || std::any_of(args.begin(), OptionsEnd(args), asksHelp)) {
     std::fputs(kShortHelp, stdout);
     std::fputs("\n", stdout);
     std::fputs(kLongHelp, stdout);
@@ -410,7 +349,7 @@ int Run(int argc, char** argv) {
     const Result<ThumbnailCommand> thumbnail = ParseThumbnailArguments(args);
     return thumbnail ? RunThumbnail(*thumbnail) : Usage(thumbnail.Error());
   }
-  const Result<CommandLine> parsed = ParseArguments(args);
+  const Result<CommandLine> parsed = ParseCommandLine(args);
   if (!parsed) return Usage(parsed.Error());
   const CommandLine& cl = *parsed;
   if (cl.Command == "info") return RunInfo(cl);
@@ -420,6 +359,8 @@ int Run(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv) {
+  // Before anything is opened: an output file must never become standard output.
+  if (!OpenStandardDescriptors()) return kBadMovie;
   // Past the file size limit, or into a pipe whose reader has gone, a write
   // then fails with a message instead of the signal ending the program.
   std::signal(SIGXFSZ, SIG_IGN);

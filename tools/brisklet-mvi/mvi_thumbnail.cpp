@@ -1,5 +1,7 @@
 #include "tools/brisklet-mvi/mvi_thumbnail.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -16,10 +18,14 @@ namespace brisklet {
 Result<ThumbnailCommand> ParseThumbnailArguments(const std::vector<std::string>& args) {
   ThumbnailCommand cl;
   std::vector<std::string> files;
-  bool sizeGiven = false;
+  bool sizeGiven = false, optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--size") {
+    if (optionsEnded) {
+      files.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--size") {
       if (sizeGiven) return Failure{"--size is given twice"};
       sizeGiven = true;
       const std::string v = i + 1 < args.size() ? args[++i] : "";
@@ -72,33 +78,106 @@ IndexedImage ComposeThumbnail(const SubframeCanvas& canvas, int size) {
   return small;
 }
 
+namespace {
+
+// The walk that reads every record and checks the movie as check does.
+ReadResult WalkWholeMovie(MovieStream& stream) {
+  for (;;) {
+    FrameRecordView record;
+    bool more = false;
+    const ReadResult r = NextMovieRecord(stream, record, more);
+    if (!r.ok() || !more) return r;
+    if (stream.Records == 1) {
+      if (const ReadResult v = ValidateFirstRecord(stream.Header, record); !v.ok()) return v;
+    }
+  }
+}
+
+}  // namespace
+
+ReadResult FindThumbnailCanvas(MovieStream& stream, const MovieBytesFrom& readFrom,
+                               SubframeCanvas& canvas, int64_t& records) {
+  records = 0;
+  const ReadResult whole = WalkWholeMovie(stream);
+  if (!whole.ok()) return whole;
+  records = stream.Records;
+  if (records == 0) return whole;
+  // The records up to the one shown make the picture: a tenth of the movie
+  // read again.
+  const auto shown = static_cast<int64_t>(ThumbnailRecord(static_cast<size_t>(records)));
+  if (const ReadResult r = StartMovieStream(stream, readFrom(0)); !r.ok()) return r;
+  StartCanvas(canvas, stream.Header);
+  while (stream.Records <= shown) {
+    FrameRecordView record;
+    bool more = false;
+    const ReadResult r = NextMovieRecord(stream, record, more);
+    if (!r.ok()) return r;
+    // Shorter than the first walk found it: cut since.
+    if (!more) return ReadResult{ReadError::RecordCut, stream.Position, stream.Records};
+    ApplyFrameRecord(canvas, record);
+  }
+  return ReadResult{};
+}
+
+namespace {
+
+// The bytes of an open file from offset on.
+MovieByteSource FileBytesFrom(int fd, int64_t offset) {
+  if (::lseek(fd, offset, SEEK_SET) != offset) {
+    const int why = errno;
+    return [why](uint8_t*, size_t) -> int64_t {
+      errno = why;
+      return -1;
+    };
+  }
+  return [fd](uint8_t* into, size_t size) -> int64_t { return ::read(fd, into, size); };
+}
+
+// The canvas to show, or false once the fault is told.
+bool ReadThumbnailCanvas(const ThumbnailCommand& cl, SubframeCanvas& canvas) {
+  MovieStream stream;
+  ReadResult fault = OpenMovieStream(stream, cl.Movie);
+  auto tell = [&](const std::string& why) {
+    std::fprintf(stderr, "brisklet-mvi: %s: %s\n", cl.Movie.c_str(), why.c_str());
+    return false;
+  };
+  if (fault.ok() && stream.FileSize < 0) {
+    return tell("it is a pipe or a device; a thumbnail reads the movie file twice");
+  }
+  int64_t records = 0;
+  if (fault.ok()) {
+    const int fd = stream.Fd;
+    fault = FindThumbnailCanvas(
+        stream, [fd](int64_t offset) { return FileBytesFrom(fd, offset); }, canvas, records);
+  }
+  if (fault.Error == ReadError::CannotOpen) {
+    return tell(std::string("cannot read: ") + std::strerror(fault.SystemError));
+  }
+  if (!fault.ok()) {
+    return tell(DescribeFault(fault, stream.Header, FaultWindow(stream), stream.FileSize));
+  }
+  if (records == 0) return tell("the movie has no records to show");
+  return true;
+}
+
+}  // namespace
+
 int RunThumbnail(const ThumbnailCommand& cl) {
   if (SameFile(cl.Output, cl.Movie)) {
     std::fprintf(stderr, "brisklet-mvi: %s is the movie; the thumbnail needs a file of its own\n",
                  cl.Output.c_str());
     return 1;
   }
-  MovieContents movie;
-  ReadResult fault = ReadMovieFile(cl.Movie, movie);
-  if (fault.ok()) fault = ValidateMovie(movie);
-  if (!fault.ok()) {
-    const std::string why =
-        fault.Error == ReadError::CannotOpen
-            ? std::string("cannot read: ") + std::strerror(fault.SystemError)
-            : DescribeFault(movie, fault, static_cast<int64_t>(movie.Bytes.size()));
-    std::fprintf(stderr, "brisklet-mvi: %s: %s\n", cl.Movie.c_str(), why.c_str());
-    return 1;
-  }
-  if (movie.Records.empty()) {
-    std::fprintf(stderr, "brisklet-mvi: %s: the movie has no records to show\n", cl.Movie.c_str());
-    return 1;
-  }
   SubframeCanvas canvas;
-  StartCanvas(canvas, movie.Header);
-  const size_t last = ThumbnailRecord(movie.Records.size());
-  for (size_t i = 0; i <= last; ++i) ApplyFrameRecord(canvas, movie.Records[i]);
+  if (!ReadThumbnailCanvas(cl, canvas)) return 1;
   const IndexedImage image = ComposeThumbnail(canvas, cl.Size);
-  const Result<> written = WritePalettePng(cl.Output, image, MakePalette(SubframeWeights{}));
+  const Result<std::vector<uint8_t>> png =
+      EncodePalettePng(cl.Output, image, MakePalette(SubframeWeights{}));
+  // A new output is made under a temporary name; one that a signal stops
+  // is removed.
+  RemoveTemporaryFilesOnSignal();
+  const Result<> written =
+      png ? WriteFileInPlace(cl.Output, png->data(), png->size()) : Failure{png.Error()};
   if (!written) {
     std::fprintf(stderr, "brisklet-mvi: %s\n", written.Error().c_str());
     return 1;

@@ -3,6 +3,8 @@
 // movie's pixels stay square and sharp, and no larger than the size asked.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,20 @@ size_t ThumbnailRecord(size_t recordCount);
 // longer side, shrunk by keeping evenly spaced pixels (no blur, no new shades).
 IndexedImage ComposeThumbnail(const SubframeCanvas& canvas, int size);
 
-// Reads the movie and writes the PNG, whole or not at all; returns the exit
-// status (0 done, 1 a damaged or empty movie or a failed output).
+// The movie's bytes from a file offset on, for a second walk.
+using MovieBytesFrom = std::function<MovieByteSource(int64_t offset)>;
+
+// The canvas after the thumbnail's record, found holding one piece of the
+// movie at a time: the first walk reads and checks every record, as check
+// does, and counts them; the second reads again from the start up to the
+// thumbnail's record. stream has read the header. Sets records to the
+// movie's record count, 0 for an empty one.
+ReadResult FindThumbnailCanvas(MovieStream& stream, const MovieBytesFrom& readFrom,
+                               SubframeCanvas& canvas, int64_t& records);
+
+// Reads the movie and writes the PNG into the output itself, so that a
+// program holding that file open reads the picture; returns the exit status
+// (0 done, 1 a damaged or empty movie or a failed output).
 int RunThumbnail(const ThumbnailCommand& cl);
 
 }  // namespace brisklet

@@ -1,6 +1,7 @@
 // A file that render writes, whole or not at all: a picture goes into a
 // temporary file beside its name and is renamed over it once complete, so a
-// failure (a full disk, the file size limit) leaves what was there before. A
+// failure (a full disk, the file size limit) leaves what was there before;
+// a replaced file keeps its mode. A
 // device or a pipe is written straight, and a pipe that no program reads is
 // refused at once instead of waited on.
 #pragma once
@@ -36,6 +37,13 @@ class OutputFile {
   std::string temporary_;  // the file being written; empty when writing target_ itself
   int handle_ = -1;
 };
+
+// Writes the bytes into the file at path itself, keeping the file (its
+// inode, mode and links) that another program may hold open; a file not
+// there yet, a device or a pipe is written as OutputFile writes it. Stop
+// signals wait until it is done, and a failure leaves the file as it was or
+// empty, never cut short. Fails with "path: why".
+Result<> WriteFileInPlace(const std::string& path, const uint8_t* bytes, size_t count);
 
 // From now on SIGINT, SIGTERM and SIGHUP remove the temporary files of
 // outputs not yet finished and end the program with 128 + the signal.

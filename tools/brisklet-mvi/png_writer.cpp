@@ -9,8 +9,8 @@
 
 namespace brisklet {
 
-Result<> WritePalettePng(const std::string& path, const IndexedImage& image,
-                         const Palette& palette) {
+Result<std::vector<uint8_t>> EncodePalettePng(const std::string& path, const IndexedImage& image,
+                                              const Palette& palette) {
   // libpng's simplified interface reports through image.message instead of
   // jumping out with longjmp, which would skip C++ destructors.
   png_image png;
@@ -26,8 +26,6 @@ Result<> WritePalettePng(const std::string& path, const IndexedImage& image,
     colormap[3 * i + 1] = palette[i].G;
     colormap[3 * i + 2] = palette[i].B;
   }
-  // Made in memory first, so that the file's write is one call whose
-  // failure carries the system's reason.
   png_alloc_size_t size = 0;
   if (png_image_write_to_memory(&png, nullptr, &size, 0, image.Pixels.data(), image.Width,
                                 colormap) == 0) {
@@ -42,9 +40,19 @@ Result<> WritePalettePng(const std::string& path, const IndexedImage& image,
     png_image_free(&png);
     return why;
   }
+  bytes.resize(size);
+  return bytes;
+}
+
+Result<> WritePalettePng(const std::string& path, const IndexedImage& image,
+                         const Palette& palette) {
+  // Made in memory first, so that the file's write is one call whose
+  // failure carries the system's reason.
+  const Result<std::vector<uint8_t>> bytes = EncodePalettePng(path, image, palette);
+  if (!bytes) return Failure{bytes.Error()};
   OutputFile output;
   if (Result<> opened = output.Open(path); !opened) return opened;
-  if (Result<> written = output.Write(bytes.data(), size); !written) return written;
+  if (Result<> written = output.Write(bytes->data(), bytes->size()); !written) return written;
   return output.Finish();
 }
 

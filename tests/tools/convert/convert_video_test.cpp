@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadVideoCase{"Missing", "VIDEOS/missing.mp4", "missing.mp4: cannot open", 1},
         BadVideoCase{"SoundOnly", "VIDEOS/sound.wav", "sound.wav: has no video stream", 1},
+        BadVideoCase{"SongWithCoverArt", "VIDEOS/cover.mp3", "cover.mp3: has no video stream", 1},
+        BadVideoCase{"M4aWithCoverArt", "VIDEOS/cover.m4a", "cover.m4a: has no video stream", 1},
         BadVideoCase{"UnknownCodec", "VIDEOS/unknown_codec.avi", "cannot decode its video", 1},
         BadVideoCase{"StartPastTheEnd", "--start 4.5 VIDEOS/n25.nut",
                      "n25.nut: the start, 4.500 s, lies past the end of the video", 1},
@@ -193,6 +195,23 @@ TEST(ConvertVideoInput, StandardInput) {
   r = Convert("-y - " + TestTmp("-none.mvi") + " < /dev/null");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("brisklet-convert: standard input: ", 0), 0u) << r.err;
+}
+
+// After "--" a video and a movie may have names that start with "-": the
+// same movie as from any other name.
+TEST(ConvertVideoInput, NamesThatStartWithADashAfterTheDoubleDash) {
+  const std::string dir = TestTmp(".dash");
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "' && cp '" + Video("n25.nut") +
+                         "' '" + dir + "/-x.nut'")
+                            .c_str()),
+            0);
+  RunResult r = Convert("-y " + Video("n25.nut") + " " + dir + "/plain.mvi");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string line = "cd '" + dir + "' && " + BRISKLET_CONVERT + " -y -- -x.nut -x.mvi 2>err";
+  const int raw = std::system(line.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadBytes(dir + "/err").size();
+  EXPECT_GT(ReadBytes(dir + "/-x.mvi").size(), 16u);
+  EXPECT_TRUE(ReadBytes(dir + "/-x.mvi") == ReadBytes(dir + "/plain.mvi"));
 }
 
 // On a terminal (here the pseudo-terminal of script(1)) a progress line is

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <thread>
 
 #include "moviefile/movie_reader.h"
@@ -315,6 +316,57 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"StandardOutputFull", "{ TOOL info bands.mvi > /dev/full; }",
                    "cannot write to standard output"}),
     [](const testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.Name); });
+
+struct ReplacedCase {
+  const char* Name;
+  const char* Args;    // run in the test's folder, which holds bands.mvi
+  const char* Output;  // the file the command replaces
+};
+
+class MviReplacedOutput : public MviCli, public testing::WithParamInterface<ReplacedCase> {};
+
+// A picture written over an older one keeps that file's mode.
+TEST_P(MviReplacedOutput, KeepsTheOldFilesMode) {
+  const auto output = dir / GetParam().Output;
+  for (const mode_t mode : {0600, 0640, 0664}) {
+    WriteText(output, "old");
+    ASSERT_EQ(::chmod(output.c_str(), mode), 0);
+    const ToolRun r = Tool(GetParam().Args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(ReadText(output), "old");
+    struct stat info;
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MviReplacedOutput,
+    testing::Values(ReplacedCase{"Gif", "render --gif out.gif bands.mvi", "out.gif"},
+                    ReplacedCase{"Png", "render --png . bands.mvi", "record-00002.png"},
+                    ReplacedCase{"Thumbnail", "thumbnail bands.mvi out.png", "out.png"}),
+    [](const testing::TestParamInfo<ReplacedCase>& p) { return std::string(p.param.Name); });
+
+// A name of 250 bytes and more is legal; the temporary file beside it is cut
+// to fit, between two characters, and is gone when the picture is in place.
+TEST_F(MviCli, WritesPicturesOfLongNames) {
+  const std::string names[] = {std::string(251, 'g') + ".gif",
+                               std::string(247, 'g') + "\xc3\xa9\xc3\xa9.gif"};
+  for (const std::string& name : names) {
+    for (int round = 0; round < 2; ++round) {  // new, then replaced
+      const ToolRun r = Tool("render --gif '" + name + "' bands.mvi");
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      GifFrames gif;
+      EXPECT_TRUE(ReadGif(dir / name, gif));
+    }
+    std::filesystem::remove(dir / name);
+  }
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    left.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::set<std::string>{"bands.mvi", "stdout.txt", "stderr.txt"}));
+}
 
 // A terminal on standard input is refused, as it would wait for typing.
 TEST_F(MviCli, TerminalOnStandardInputIsRefused) {

@@ -42,6 +42,10 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 // Golden files are rewritten instead of compared when this is set; such a
 // test then skips, since it has checked nothing.
 inline bool UpdatingGoldenFiles() { return std::getenv("BRISKLET_UPDATE_GOLDEN") != nullptr; }

@@ -1,8 +1,14 @@
 // brisklet-mvi thumbnail: which record it shows, the picture's size and its
-// pixels against render's picture of the same record, and that a bad movie or
-// a bad command line leaves no file behind.
+// pixels against render's picture of the same record, that a bad movie or a
+// bad command line leaves no file behind, and that the picture goes into the
+// very file a desktop's thumbnailer holds open.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "tests/tools/mvi/mvi_test_support.h"
@@ -26,7 +32,9 @@ MovieBytes MarkedMovie(int records) {
 
 class Thumbnail : public testing::Test {
  protected:
-  ToolRun Tool(const std::string& args) { return RunCommand(kTool + " " + args, dir); }
+  ToolRun Tool(const std::string& args, const std::string& prefix = "") {
+    return RunCommand(prefix + kTool + " " + args, dir);
+  }
   // The files in the folder, besides the caught output of the last run.
   std::set<std::string> Files() const {
     std::set<std::string> names;
@@ -54,6 +62,61 @@ class Thumbnail : public testing::Test {
 TEST(ThumbnailRecord, IsTheRecordPlayingATenthOfTheWayIn) {
   const size_t cases[][2] = {{1, 0}, {9, 0}, {10, 1}, {19, 1}, {20, 2}, {25, 2}, {1000, 100}};
   for (const auto& c : cases) EXPECT_EQ(ThumbnailRecord(c[0]), c[1]) << c[0] << " records";
+}
+
+// A stream over bytes in memory, handed out in small pieces.
+MovieByteSource BytesFrom(const std::vector<uint8_t>& bytes, size_t offset) {
+  return [&bytes, at = offset](uint8_t* into, size_t room) mutable -> int64_t {
+    const size_t n = std::min({room, size_t{97}, bytes.size() - std::min(at, bytes.size())});
+    std::memcpy(into, bytes.data() + at, n);
+    at += n;
+    return static_cast<int64_t>(n);
+  };
+}
+
+// The canvas of the movie in memory after records 0 to last.
+SubframeCanvas CanvasAfter(const std::vector<uint8_t>& bytes, size_t last) {
+  MovieContents movie;
+  movie.Bytes = bytes;
+  EXPECT_TRUE(ParseMovie(movie).ok());
+  SubframeCanvas canvas;
+  StartCanvas(canvas, movie.Header);
+  for (size_t i = 0; i <= last; ++i) ApplyFrameRecord(canvas, movie.Records.at(i));
+  return canvas;
+}
+
+// The two walks come to the canvas that the whole movie in memory gives.
+TEST(FindThumbnailCanvas, IsTheCanvasAfterTheRecordATenthOfTheWayIn) {
+  for (int records : {1, 9, 10, 11, 25, 99, 100, 257}) {
+    SCOPED_TRACE(std::to_string(records) + " records");
+    const std::vector<uint8_t> bytes = MarkedMovie(records).Bytes;
+    MovieStream stream;
+    ASSERT_TRUE(StartMovieStream(stream, BytesFrom(bytes, 0)).ok());
+    SubframeCanvas canvas;
+    int64_t counted = 0;
+    const ReadResult r = FindThumbnailCanvas(
+        stream, [&](int64_t offset) { return BytesFrom(bytes, static_cast<size_t>(offset)); },
+        canvas, counted);
+    ASSERT_TRUE(r.ok()) << to_string(r.Error);
+    EXPECT_EQ(counted, records);
+    const SubframeCanvas want = CanvasAfter(bytes, ThumbnailRecord(records));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(canvas.Plane[k], want.Plane[k]) << "subframe " << k;
+  }
+}
+
+// A movie cut between the walks is a fault, not a picture of what is left.
+TEST(FindThumbnailCanvas, AMovieCutBetweenTheWalksIsAFault) {
+  const std::vector<uint8_t> bytes = MarkedMovie(30).Bytes;
+  const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 16 + 1284 + 2 * 12);
+  MovieStream stream;
+  ASSERT_TRUE(StartMovieStream(stream, BytesFrom(bytes, 0)).ok());
+  SubframeCanvas canvas;
+  int64_t counted = 0;
+  const ReadResult r = FindThumbnailCanvas(
+      stream, [&](int64_t offset) { return BytesFrom(cut, static_cast<size_t>(offset)); }, canvas,
+      counted);
+  EXPECT_EQ(r.Error, ReadError::RecordCut);
+  EXPECT_EQ(r.Record, 3);
 }
 
 struct SizeCase {
@@ -193,6 +256,100 @@ TEST_F(Thumbnail, RefusesToWriteOverTheMovieOrIntoAMissingFolder) {
     EXPECT_EQ(ReadBytes(dir / "movie.mvi"), kBands);
   }
 }
+
+// A desktop's thumbnailer (tumbler) makes the output file, keeps it open,
+// and reads the picture through that handle: the PNG goes into that very
+// file, which keeps its mode and its other names.
+TEST_F(Thumbnail, WritesIntoTheFileTheCallerHoldsOpen) {
+  WriteBytes(dir / "movie.mvi", kBands);
+  for (const char* before : {"", "an older and longer picture"}) {
+    SCOPED_TRACE(std::string("before: '") + before + "'");
+    WriteText(dir / "out.png", before);
+    ASSERT_EQ(::chmod((dir / "out.png").c_str(), 0640), 0);
+    std::filesystem::remove(dir / "link.png");
+    std::filesystem::create_hard_link(dir / "out.png", dir / "link.png");
+    const int held = ::open((dir / "out.png").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const ToolRun r = Tool("thumbnail movie.mvi out.png");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    std::vector<uint8_t> read(1 << 16);
+    const ssize_t n = ::pread(held, read.data(), read.size(), 0);
+    ::close(held);
+    ASSERT_GT(n, 8);
+    read.resize(static_cast<size_t>(n));
+    EXPECT_EQ(read, ReadBytes(dir / "out.png"));
+    EXPECT_EQ(std::memcmp(read.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(ReadBytes(dir / "link.png"), read);
+    struct stat info;
+    ASSERT_EQ(::stat((dir / "out.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+  }
+}
+
+// A write that fails (past the file size limit) leaves the output as it was
+// or empty, never a part of a picture, and no temporary file.
+TEST_F(Thumbnail, AFailedWriteLeavesTheOutputAsItWasOrEmpty) {
+  WriteBytes(dir / "movie.mvi", MarkedMovie(25).Bytes);
+  for (const char* before : {static_cast<const char*>("old"), static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(before ? "an output there" : "no output yet");
+    std::filesystem::remove(dir / "out.png");
+    if (before) WriteText(dir / "out.png", before);
+    const ToolRun r = Tool("thumbnail --size 4096 movie.mvi out.png", "ulimit -f 4 && ");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("out.png: File too large"), std::string::npos) << r.Err;
+    if (before) {
+      const std::string now = ReadText(dir / "out.png");
+      EXPECT_TRUE(now == before || now.empty()) << now.size() << " bytes";
+      EXPECT_EQ(Files(), (std::set<std::string>{"movie.mvi", "out.png"}));
+    } else {
+      EXPECT_EQ(Files(), std::set<std::string>{"movie.mvi"});
+    }
+  }
+}
+
+// The longest name a folder takes, 255 bytes, less a few: the temporary file
+// of a new output must fit as well.
+TEST_F(Thumbnail, WritesANewOutputOfALongName) {
+  WriteBytes(dir / "movie.mvi", kBands);
+  const std::string name = std::string(246, 'n') + "\xc3\xa9.png";  // 252 bytes
+  const ToolRun r = Tool("thumbnail movie.mvi '" + name + "'");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  RgbPicture thumb;
+  EXPECT_TRUE(ReadPng(dir / name, thumb));
+  EXPECT_EQ(Files(), (std::set<std::string>{"movie.mvi", name}));
+}
+
+// Read twice, a movie must come from a file: a pipe is refused.
+TEST_F(Thumbnail, RefusesAPipe) {
+  WriteBytes(dir / "movie.mvi", kBands);
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const ToolRun r = Tool("thumbnail pipe out.png", "{ cat movie.mvi >pipe 2>/dev/null & } && ");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("pipe: it is a pipe or a device"), std::string::npos) << r.Err;
+  EXPECT_EQ(Files(), (std::set<std::string>{"movie.mvi", "pipe"}));
+}
+
+// Walked, not held: a movie larger than the program's whole address space.
+// Sanitizer builds need far more address space of their own and skip this.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(Thumbnail, AMovieLargerThanTheAddressSpaceLimit) {
+  const MovieBytes one = MovieBytes(96, 80).Whole(3);
+  {
+    std::ofstream out(dir / "big.mvi", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(one.Bytes.data()), 16);
+    std::vector<uint8_t> block;
+    for (int i = 0; i < 256; ++i)
+      block.insert(block.end(), one.Bytes.begin() + 16, one.Bytes.end());
+    for (int i = 0; i < 300; ++i) {  // 300 * 256 * 3844 bytes: 295 MB
+      out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
+    }
+  }
+  const ToolRun r = Tool("thumbnail big.mvi out.png", "ulimit -v 250000 && ");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  RgbPicture thumb;
+  EXPECT_TRUE(ReadPng(dir / "out.png", thumb));
+}
+#endif
 
 TEST_F(Thumbnail, TellsWhatIsWrongWithTheCommandLine) {
   WriteBytes(dir / "movie.mvi", kBands);
