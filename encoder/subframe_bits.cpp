@@ -8,7 +8,8 @@
 namespace brisklet {
 
 // [level][subframe][parity]; 1 is dark. Dark bits by level: 8, 6, 5, 5, 3, 3, 2, 0.
-const uint8_t SubframePatternTable[8][4][2] = {
+// constexpr, so that kPairBits below is worked out from it at compile time.
+constexpr uint8_t SubframePatternTable[8][4][2] = {
     {{1, 1}, {1, 1}, {1, 1}, {1, 1}},  // 0 black
     {{1, 1}, {0, 1}, {1, 1}, {1, 0}},  // 1
     {{1, 1}, {0, 1}, {1, 0}, {0, 1}},  // 2

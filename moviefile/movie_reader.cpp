@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -128,7 +129,6 @@ ReadResult WalkRecords(MovieContents& movie, size_t offset) {
 // any record (3844 bytes), and grows while the reads fill it.
 constexpr size_t kFirstPiece = size_t{16} << 10;
 constexpr size_t kReadPiece = size_t{1} << 20;
-static_assert(sizeof(size_t) >= sizeof(int64_t), "file offsets are 64-bit");
 
 }  // namespace
 
@@ -223,7 +223,9 @@ ReadResult Fill(MovieStream& s, size_t count) {
     }
     if (s.Buffer.size() < kFirstPiece) s.Buffer.resize(kFirstPiece);
     const int64_t room = kMaxMovieFileSize + 1 - StreamBytesRead(s);
-    const size_t want = std::min(s.Buffer.size() - s.Filled, static_cast<size_t>(room));
+    // In 64 bits: room can be past what a 32-bit size_t holds.
+    const auto want =
+        static_cast<size_t>(std::min(static_cast<int64_t>(s.Buffer.size() - s.Filled), room));
     const int64_t got = s.Source(s.Buffer.data() + s.Filled, want);
     if (got == static_cast<int64_t>(want) && s.Buffer.size() < kReadPiece) {
       s.Buffer.resize(2 * s.Buffer.size());
@@ -344,7 +346,8 @@ namespace {
 void Reserve(std::vector<uint8_t>& bytes, size_t count) {
   const size_t need = bytes.size() + count;
   if (need <= bytes.capacity()) return;
-  const auto cap = static_cast<size_t>(kMaxMovieFileSize);
+  const auto cap = static_cast<size_t>(
+      std::min(static_cast<uint64_t>(kMaxMovieFileSize), static_cast<uint64_t>(SIZE_MAX)));
   bytes.reserve(std::max(need, std::min(2 * bytes.capacity(), cap)));
 }
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 #include <QWindow>
 #include <QtMath>
 
@@ -12,6 +13,7 @@
 #include "shell/fonts.h"
 #include "shell/window_hints.h"
 #ifdef BRISKLET_X11
+#include "shell/sway_ipc.h"
 #include "shell/x11_window.h"
 #endif
 
@@ -26,6 +28,15 @@ constexpr int kHoleLeft = 4;
 constexpr int kHoleTop = 1;
 constexpr int kExtraWidth = 8;   // client width = hole width + 8
 constexpr int kExtraHeight = 2;  // client height = hole height + 2
+
+// After a showing the window manager may still place the window anew (sway
+// centres every floating X11 window it maps): the place is checked every
+// kPlaceCheckMs until it has held for kPlaceHeldChecks turns, for at most
+// kPlaceChecks turns, and asked for again at most every kPlaceAskEvery.
+constexpr int kPlaceCheckMs = 50;
+constexpr int kPlaceHeldChecks = 6;
+constexpr int kPlaceChecks = 60;
+constexpr int kPlaceAskEvery = 4;
 
 }  // namespace
 
@@ -42,6 +53,10 @@ TFrameForm::TFrameForm()
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));  // button face
   setPalette(palette);
   setAutoFillBackground(true);
+
+  PlaceFollowUp = new QTimer(this);
+  PlaceFollowUp->setInterval(kPlaceCheckMs);
+  connect(PlaceFollowUp, &QTimer::timeout, this, &TFrameForm::FollowUpPlace);
 
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName("Bevel1");
@@ -127,20 +142,71 @@ void TFrameForm::ShowForMovie() {
   // Shown again, a window would be placed anew by the window manager: asking
   // for the old place keeps the hole over the video from one movie to the
   // next. A larger window than last time is moved just enough to fit there.
-  if (KeptPlace && !isVisible()) brisklet::PlaceOnItsScreen(*this, *KeptPlace);
+  if (KeptPlace && !isVisible()) {
+    brisklet::PlaceOnItsScreen(*this, *KeptPlace);
+    // Asked as the window's own place (not its frame's) and as one the user
+    // chose (USPosition), which window managers keep rather than place anew.
+    if (windowHandle()) windowHandle()->setPosition(geometry().topLeft());
+#ifdef BRISKLET_X11
+    // Where it had to move to fit, the screen check places it (see
+    // PlaceOnItsScreen); else the exact pixel it was at is asked for.
+    if (KeptRootPlace && pos() == *KeptPlace) {
+      WantedRootPlace = *KeptRootPlace;
+      PlaceChecks = PlaceAgreed = 0;
+      PlaceAskedAt = -kPlaceAskEvery;
+      PlaceFollowUp->start();
+    }
+#endif
+  }
   // Minimised during the last movie, it would open minimised, out of sight.
   brisklet::BringBack(*this);
   show();
   raise();
 }
 
-void TFrameForm::hideEvent(QHideEvent* event) {
-  if (!event->spontaneous()) KeptPlace = pos();  // hidden by Stop, not minimised
-  QWidget::hideEvent(event);
+void TFrameForm::FollowUpPlace() {
+#ifdef BRISKLET_X11
+  if (!isVisible() || ++PlaceChecks > kPlaceChecks) {
+    PlaceFollowUp->stop();
+    return;
+  }
+  if (!windowHandle() || !windowHandle()->isExposed()) return;
+  const std::optional<QPoint> now = brisklet::X11RootPosition(*this);
+  if (!now) return;
+  if (*now == WantedRootPlace) {
+    if (++PlaceAgreed >= kPlaceHeldChecks) PlaceFollowUp->stop();
+    return;
+  }
+  PlaceAgreed = 0;
+  if (PlaceChecks - PlaceAskedAt < kPlaceAskEvery) return;  // the last request is on its way
+  PlaceAskedAt = PlaceChecks;
+  // sway takes the window's own request as one to centre it: only its
+  // commands move it. Elsewhere the request also gives the exact pixel
+  // that Qt's logical one may miss on a scaled desktop.
+  if (brisklet::OnSway()) {
+    brisklet::SwayMoveX11Window(static_cast<uint32_t>(winId()), WantedRootPlace - *now);
+  } else {
+    brisklet::MoveX11Window(*this, WantedRootPlace);
+  }
+#endif
+}
+
+void TFrameForm::setVisible(bool visible) {
+  if (!visible && isVisible()) {
+    // Read while the window is still up: the window manager's moves (a key,
+    // a script, its own placing) are there, whether or not Qt saw them.
+    KeptPlace = pos();
+#ifdef BRISKLET_X11
+    KeptRootPlace = brisklet::X11RootPosition(*this);
+#endif
+    PlaceFollowUp->stop();
+  }
+  QWidget::setVisible(visible);
 }
 
 void TFrameForm::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  PlaceFollowUp->stop();  // the user takes it elsewhere
   // A window manager moves it as from its title bar; without one it follows
   // the pointer here. The hole is no part of the window and gets no clicks.
   if (windowHandle() && windowHandle()->startSystemMove()) return;

@@ -25,10 +25,6 @@ constexpr FormatBytes kFormats[] = {
     {SPA_VIDEO_FORMAT_xBGR, 1, 2, 3}, {SPA_VIDEO_FORMAT_ABGR, 1, 2, 3},
 };
 
-// The buffers asked of the stream: the compositor fills two by turns while
-// the program holds the newest.
-constexpr int kBuffers = 4;
-
 // The largest monitor a frame may come from.
 constexpr uint32_t kMaxSide = 16384;
 
@@ -111,15 +107,8 @@ void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
   uint8_t buffer[256];
   spa_pod_builder b{};
   spa_pod_builder_init(&b, buffer, sizeof buffer);
-  spa_pod_frame frame{}, choice{};
+  spa_pod_frame frame{};
   spa_pod_builder_push_object(&b, &frame, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
-  // One more than the compositor needs: the newest is held while it fills the others.
-  spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_buffers, 0);
-  spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-  spa_pod_builder_int(&b, kBuffers);
-  spa_pod_builder_int(&b, 2);
-  spa_pod_builder_int(&b, 16);
-  spa_pod_builder_pop(&b, &choice);
   spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_dataType, 0);
   spa_pod_builder_int(&b, (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr));
   const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &frame));

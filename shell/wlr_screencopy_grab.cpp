@@ -402,6 +402,17 @@ void KeepCopying(State& s) {
   wl_display_flush(s.Display);
 }
 
+// What the compositor has sent, handled; while grabs come, the next copy
+// is asked for.
+void ReadAnswers(State& s) {
+  Pump(s, 0);
+  if (s.Broken) {
+    s.Answers->setEnabled(false);  // the grab says so at the next tick
+    return;
+  }
+  KeepCopying(s);
+}
+
 // The output holding the layout point, or null.
 const ScreencopyOutput* OutputAt(const State& s, QPoint point) {
   for (const auto& output : s.Outputs) {
@@ -466,14 +477,8 @@ std::unique_ptr<WlrScreencopyGrab> WlrScreencopyGrab::Connect(TFrameForm& frame)
   State* s = state.get();
   s->Answers =
       std::make_unique<QSocketNotifier>(wl_display_get_fd(s->Display), QSocketNotifier::Read);
-  QObject::connect(s->Answers.get(), &QSocketNotifier::activated, [s] {
-    Pump(*s, 0);
-    if (s->Broken) {
-      s->Answers->setEnabled(false);  // the grab says so at the next tick
-      return;
-    }
-    KeepCopying(*s);
-  });
+  QObject::connect(s->Answers.get(), &QSocketNotifier::activated,
+                   [s] { brisklet::ReadAnswers(*s); });
   return std::unique_ptr<WlrScreencopyGrab>(new WlrScreencopyGrab(frame, std::move(state)));
 }
 
@@ -483,6 +488,8 @@ WlrScreencopyGrab::WlrScreencopyGrab(TFrameForm& frame, std::unique_ptr<State> s
 WlrScreencopyGrab::~WlrScreencopyGrab() = default;
 
 uint64_t WlrScreencopyGrab::Copies() const { return S->Copies; }
+
+void WlrScreencopyGrab::ReadAnswers() { brisklet::ReadAnswers(*S); }
 
 GrabResult WlrScreencopyGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor;

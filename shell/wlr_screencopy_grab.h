@@ -40,6 +40,9 @@ class WlrScreencopyGrab final : public FrameSource {
   QPoint LastOrigin() const { return Origin; }
   // The copies the compositor has finished so far.
   uint64_t Copies() const;
+  // Reads the compositor's answers now, as the message loop does between
+  // ticks (for a caller that waits inside a tick).
+  void ReadAnswers();
 
   struct State;
 

@@ -35,6 +35,15 @@ std::optional<QPoint> X11RootPosition(QWidget& window) {
   return place;
 }
 
+void MoveX11Window(QWidget& window, QPoint rootPlace) {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return;
+  const int32_t place[] = {rootPlace.x(), rootPlace.y()};
+  xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+  xcb_flush(connection);
+}
+
 void SetX11InputHole(QWidget& window, const QRect& hole) {
   xcb_connection_t* connection = Connection();
   if (!connection) return;
@@ -84,11 +93,11 @@ std::optional<std::array<uint32_t, 4>> X11Cardinals4(QWidget& window, const char
   if (!c || !window.windowHandle()) return std::nullopt;
   const xcb_atom_t atom = Atom(c, name);
   if (atom == XCB_ATOM_NONE) return std::nullopt;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      c,
-      xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), atom, XCB_ATOM_CARDINAL,
-                       0, 4),
-      nullptr);
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c,
+                             xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), atom,
+                                              XCB_ATOM_CARDINAL, 0, 4),
+                             nullptr);
   std::optional<std::array<uint32_t, 4>> values;
   if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
     const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));

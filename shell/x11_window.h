@@ -16,6 +16,10 @@ namespace brisklet {
 // server (a compositor may have moved it); none where it cannot say.
 std::optional<QPoint> X11RootPosition(QWidget& window);
 
+// Asks for the window's top-left pixel at rootPlace on the X server's root
+// window, as the window itself (the window manager keeps its frame around it).
+void MoveX11Window(QWidget& window, QPoint rootPlace);
+
 // Makes the window take no clicks inside hole (in the window's own X
 // pixels): they go to the window below. The pixels stay the window's.
 void SetX11InputHole(QWidget& window, const QRect& hole);

@@ -360,18 +360,38 @@ INSTANTIATE_TEST_SUITE_P(AtRecordAndAtNew, MinimisedFrameWindow,
                                            ComeBackCase{"New", false}),
                          [](const auto& tested) { return std::string(tested.param.When); });
 
+// How the user or a script moves the frame window: a drag of the title bar
+// (or, without a window manager, of the border), or a move that comes from
+// elsewhere, as `xdotool windowmove` (a script, or a keyboard move of the
+// window manager) asks the X server for one.
+struct FrameMoveCase {
+  const char* How;
+  std::function<void(QPoint shift)> Move;
+};
+void PrintTo(const FrameMoveCase& c, std::ostream* out) { *out << c.How; }
+
+class FrameWindowMoved : public WindowManagerTest,
+                         public ::testing::WithParamInterface<FrameMoveCase> {};
+
+// Waits until the frame window has left start and come to rest; gives its place.
+QPoint WaitUntilMovedFrom(QPoint start) {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return RootPosition(XWindow(FrameForm)) != start; }, 5000))
+      << "the frame window did not move";
+  WaitUntilPlaced(FrameForm);
+  return RootPosition(XWindow(FrameForm));
+}
+
 // The user lines the hole up over the video once: the next movie's frame
 // window opens at the same place, whatever its new size.
-TEST_F(WindowManagerTest, FrameWindowKeepsItsPlaceFromOneMovieToTheNext) {
+TEST_P(FrameWindowMoved, KeepsItsPlaceFromOneMovieToTheNext) {
   ClickNew(Folder.filePath("one.mvi"), {"96", "80", "50%", "None"});
   WaitUntilPlaced(FrameForm);
   const QPoint start = RootPosition(XWindow(FrameForm));
   const QPoint shift(120, 60);
-  DragPointer(GripOfFrameWindow(), shift);
+  GetParam().Move(shift);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return RootPosition(XWindow(FrameForm)) == start + shift; }, 5000));
-  WaitUntilPlaced(FrameForm);
+  const QPoint moved = WaitUntilMovedFrom(start);
+  if (HasFailure()) return;
   for (const MovieChoice& next :
        {MovieChoice{"40", "40", "100%", "None"}, MovieChoice{"96", "80", "100%", "Ordered"}}) {
     SCOPED_TRACE(next.Width.toStdString());
@@ -379,8 +399,54 @@ TEST_F(WindowManagerTest, FrameWindowKeepsItsPlaceFromOneMovieToTheNext) {
     ASSERT_FALSE(FrameForm->isVisible());
     ClickNew(Folder.filePath("next.mvi"), next);
     WaitUntilPlaced(FrameForm);
-    EXPECT_EQ(RootPosition(XWindow(FrameForm)), start + shift);
+    EXPECT_EQ(RootPosition(XWindow(FrameForm)), moved);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByDragAndByRequest, FrameWindowMoved,
+    ::testing::Values(
+        FrameMoveCase{"Drag",
+                      [](QPoint shift) {
+                        const QPoint start = RootPosition(XWindow(FrameForm));
+                        DragPointer(GripOfFrameWindow(), shift);
+                        EXPECT_TRUE(QTest::qWaitFor(
+                            [&] { return RootPosition(XWindow(FrameForm)) == start + shift; },
+                            5000));
+                      }},
+        FrameMoveCase{"XdotoolWindowmove",
+                      [](QPoint shift) {
+                        const QPoint to = OuterFrame(XWindow(FrameForm)).topLeft() + shift;
+                        ASSERT_TRUE(Xdotool({"windowmove", QString::number(XWindow(FrameForm)),
+                                             QString::number(to.x()), QString::number(to.y())}))
+                            << "xdotool is needed";
+                      }}),
+    [](const auto& tested) { return std::string(tested.param.How); });
+
+// The kept place is asked for as one the user chose (USPosition in
+// WM_NORMAL_HINTS, which Qt writes before it maps the window): window
+// managers keep such a place rather than place the window anew. Moved by a
+// script, the window was not where Qt last put it.
+TEST_F(WindowManagerTest, KeptPlaceIsAskedForAsTheUsersOwn) {
+  ClickNew(Folder.filePath("first.mvi"), {"64", "48", "100%", "None"});
+  WaitUntilPlaced(FrameForm);
+  const QPoint start = RootPosition(XWindow(FrameForm));
+  const QPoint to = OuterFrame(XWindow(FrameForm)).topLeft() + QPoint(40, 30);
+  ASSERT_TRUE(Xdotool({"windowmove", QString::number(XWindow(FrameForm)), QString::number(to.x()),
+                       QString::number(to.y())}))
+      << "xdotool is needed";
+  const QPoint moved = WaitUntilMovedFrom(start);
+  Click(Form1->StopBtn);
+  ClickNew(Folder.filePath("second.mvi"), {"64", "48", "100%", "None"});
+  WaitUntilPlaced(FrameForm);
+  const std::vector<uint32_t> hints = Property32(XWindow(FrameForm), "WM_NORMAL_HINTS");
+  ASSERT_EQ(hints.size(), 18u);  // WM_SIZE_HINTS
+  constexpr uint32_t kUSPosition = 1u << 0, kWinGravity = 1u << 9;
+  constexpr uint32_t kStaticGravity = 10;  // the place is the window's own, not its frame's
+  EXPECT_TRUE(hints[0] & kUSPosition) << "flags " << hints[0];
+  EXPECT_TRUE(hints[0] & kWinGravity) << "flags " << hints[0];
+  EXPECT_EQ(hints[17], kStaticGravity);
+  EXPECT_EQ(RootPosition(XWindow(FrameForm)), moved);
 }
 
 // Kept near the screen's corner, a larger frame window for the next movie

@@ -32,23 +32,29 @@ namespace {
 constexpr int kW = 192, kH = 160;  // the hole at 96 by 80, 50%
 
 // The program's own grab; before each grab the native window paints the
-// tick's picture and is given a few frames of the output to reach the
-// screen (the program itself never waits). What each grab gave is kept.
-constexpr uint64_t kFramesToShow = 3;
+// tick's picture and the grab's copies go on until one came after it (sway
+// copies at the output's next change; the program itself never waits).
+// What each grab gave is kept.
+constexpr uint64_t kFramesToShow = 1;
 class WatchedCopy final : public FrameSource {
  public:
   WatchedCopy(PatternProgram* pattern, std::unique_ptr<WlrScreencopyGrab> inner)
       : Pattern(pattern), Inner(std::move(inner)) {}
   GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override {
     if (Pattern) {
-      // Painted, composited and copied within a few frames of the output
-      // (the copies go on between ticks). Qt's window may hold a paint back
-      // until its next event: the same picture once more is one.
+      // Qt's window may hold a paint back until its next event: the same
+      // picture once more is one.
       for (int shown = 0; shown < 2; ++shown) {
         Pattern->Show(Ticks);
         const uint64_t copies = Inner->Copies();
         // A late copy shows as a picture of an earlier tick.
-        (void)QTest::qWaitFor([&] { return Inner->Copies() >= copies + kFramesToShow; }, 1000);
+        // Waiting inside the tick, where the message loop does not read them.
+        (void)QTest::qWaitFor(
+            [&] {
+              Inner->ReadAnswers();
+              return Inner->Copies() >= copies + kFramesToShow;
+            },
+            1000);
       }
     }
     const GrabResult result = Inner->Grab(params, captureBuffer);
@@ -211,9 +217,9 @@ TEST_P(ScreencopyTest, MovieIsThePixelsUnderTheHoleAcrossAMove) {
     expected[k] = Painted(*shows, origin, kW, kH, pattern.Place());
   }
   EXPECT_GE(afterMove, 8);
-  // It follows the screen, not a stale copy; Qt's window is itself at times
-  // a frame late with a picture (a fifth to a third of the ticks here).
-  EXPECT_GE(fresh, (grab.Ticks - startTick) / 3);
+  // It follows the screen, not a stale copy (every tick here, some slack for
+  // a loaded machine).
+  EXPECT_GE(fresh * 4, (grab.Ticks - startTick) * 3);
   const QString rawPath = Folder.filePath("under-the-hole.raw");
   ASSERT_TRUE(WriteRaw(rawPath, grab, expected));
   ExpectConvertMakesTheSameMovie(QStringLiteral(BRISKLET_CONVERT), Folder.path(), events, rawPath,

@@ -1,0 +1,96 @@
+// What the page says of input it cannot use, and that it offers no movie
+// then: a file that is no video, a codec the browser cannot decode, a
+// damaged video (skipped and counted, the rest kept), a capture refused, and
+// a browser without WebCodecs or WebAssembly.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { build, convertInPage, convertTool, openPage, run, servePage, startBrowser, tempDir } from './harness.mjs';
+
+const videos = join(build, 'web-test-videos');
+let server, chromium;
+before(async () => {
+  run(join(import.meta.dirname, 'make_videos.sh'), [join(build, 'tests/convert/make_test_frames'), videos]);
+  server = await servePage();
+  chromium = await startBrowser();
+});
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+const refusals = [
+  { file: 'text.mp4', message: /^text\.mp4 is not a video file this page can read/ },
+  { file: 'hevc.mp4', message: /^hevc\.mp4: this browser cannot decode its video, which is HEVC \(hvc1\./ },
+  { file: 'n25.mp4', start: '30', message: /^n25\.mp4: the start, 30\.000 s, lies past the end of the video \(4\.000 s\)$/ },
+];
+for (const r of refusals) {
+  test(`${r.file}${r.start ? ` from ${r.start} s` : ''} is refused with a message and no movie`, async () => {
+    const tab = await openPage(chromium.browser, server.url);
+    const result = await convertInPage(tab, join(videos, r.file), { start: r.start });
+    assert.match(result.failed ?? '', r.message);
+    assert.match(result.message, r.message);
+    assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), true);
+    await tab.close();
+  });
+}
+
+test('a damaged video is converted with what can be decoded, and says how much was skipped', async () => {
+  const tab = await openPage(chromium.browser, server.url);
+  const result = await convertInPage(tab, join(videos, 'damaged.webm'));
+  assert.equal(result.failed, undefined);
+  assert.match(result.problem, /^skipped \d+ damaged packets?$/);
+  assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), false);
+  await tab.close();
+});
+
+test('a file the demuxer cannot read to its end keeps the movie of what it read, and says so', async () => {
+  const tab = await openPage(chromium.browser, server.url);
+  const result = await convertInPage(tab, join(videos, 'holed.ts'));
+  assert.equal(result.failed, undefined);
+  assert.match(result.problem, /^\d+ damaged parts? of the file could not be read and (was|were) skipped \(.+\)$/);
+  assert.match(result.status, /^[1-9]\d* frames/);
+  assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), false);
+  await tab.close();
+});
+
+test('a video cut short becomes the movie of what it holds, with brisklet-convert\'s remark', async () => {
+  const tab = await openPage(chromium.browser, server.url);
+  const result = await convertInPage(tab, join(videos, 'cut.mkv'));
+  const cli = run(convertTool, ['-y', join(videos, 'cut.mkv'), join(tempDir(), 'cut.mvi')]);
+  assert.equal(cli.status, 0);
+  assert.equal(result.problem, cli.err.split('\n').find((l) => l.includes('cut short')).replace('brisklet-convert: ', ''));
+  assert.equal(result.status, `${cli.out}\n${cli.err}`.split('\n').find((l) => /^\d+ frames, \d+ kbytes$/.test(l)));
+  await tab.close();
+});
+
+test('a refused capture says so and makes no movie', async () => {
+  const tab = await chromium.browser.newPage();
+  await tab.evaluateOnNewDocument(() => {
+    navigator.mediaDevices.getDisplayMedia = () => Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
+  });
+  await tab.goto(`${server.url}?test`);
+  await tab.waitForFunction(() => window.brisklet?.ready);
+  await tab.click('#tab-record');
+  await tab.click('#share');
+  await tab.waitForFunction(() => window.brisklet.recording?.failed);
+  assert.match(await tab.$eval('#rec-message', (e) => e.textContent), /^The screen was not shared: .* No movie was made\.$/);
+  assert.equal(await tab.$eval('#rec-record', (e) => e.disabled), true);
+  assert.equal(await tab.$eval('#rec-download', (e) => e.hidden), true);
+  await tab.close();
+});
+
+const lacking = [
+  { what: 'WebCodecs', remove: 'VideoDecoder', where: '#convert-message', says: /^This browser has no WebCodecs video decoder/ },
+  { what: 'WebAssembly', remove: 'WebAssembly', where: '#unsupported', says: /^This browser lacks WebAssembly, which this page needs\./ },
+];
+for (const l of lacking) {
+  test(`a browser without ${l.what} is told so`, async () => {
+    const tab = await chromium.browser.newPage();
+    await tab.evaluateOnNewDocument((name) => { delete window[name]; }, l.remove);
+    await tab.goto(`${server.url}?test`);
+    await tab.waitForFunction((where) => document.querySelector(where).textContent !== '', {}, l.where);
+    assert.match(await tab.$eval(l.where, (e) => e.textContent), l.says);
+    await tab.close();
+  });
+}

@@ -1,0 +1,156 @@
+// A decoded video picture (the planes of a WebCodecs VideoFrame) scaled into
+// the grab as brisklet-convert's scaler does it: each plane averaged over
+// the area that a scaled pixel covers, in the video's own colours, then
+// turned into blue, green, red with the matrix and range the video
+// declares, and placed by the fit plan.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "convert/video_fit.h"
+#include "encoder/encoder_state.h"
+#include "web/wasm/web_api.h"
+
+namespace brisklet {
+namespace {
+
+// Where scaled sample i of count begins and ends in the source: it covers
+// [from + i * step, from + (i + 1) * step), step = length / count, and a
+// sample covering less than one source sample takes the one under its
+// centre. Clamped to the source's limit samples.
+struct Span {
+  double Begin, End;
+};
+std::vector<Span> AreaSpans(double from, double length, int count, int limit) {
+  std::vector<Span> spans(static_cast<size_t>(count));
+  const double step = length / count;
+  for (int i = 0; i < count; ++i) {
+    double a = from + i * step, b = a + step;
+    if (step < 1) a = std::floor((a + b) / 2), b = a + 1;
+    a = std::clamp(a, 0.0, limit - 1.0);
+    b = std::clamp(b, a + 1e-9, static_cast<double>(limit));
+    spans[static_cast<size_t>(i)] = {a, b};
+  }
+  return spans;
+}
+
+// The integral of samples from 0 to x (0 <= x <= n), from their running
+// sums (sums[k] holds samples 0..k-1): whole samples, then the part of the
+// one that x falls in.
+template <typename Sum, typename Sample>
+double IntegralTo(const Sum* sums, const Sample& sample, int n, double x) {
+  const int whole = std::min(static_cast<int>(x), n);
+  const double part = x - whole;
+  return static_cast<double>(sums[whole]) + (part > 0 ? part * sample(whole) : 0.0);
+}
+
+// One plane (step bytes between samples, for interleaved chroma) averaged
+// over the areas of outWidth by outHeight scaled samples of the source
+// rectangle. Running sums make each average two look-ups, so the cost is
+// one addition a source sample whatever the scale.
+void ScalePlane(const uint8_t* plane, int stride, int step, int planeWidth, int planeHeight,
+                double left, double top, double width, double height, int outWidth, int outHeight,
+                std::vector<float>& out) {
+  const std::vector<Span> across = AreaSpans(left, width, outWidth, planeWidth);
+  const std::vector<Span> down = AreaSpans(top, height, outHeight, planeHeight);
+  const int rowFirst = static_cast<int>(down.front().Begin);
+  const int rowEnd = std::min(static_cast<int>(std::ceil(down.back().End)), planeHeight);
+  const int columnEnd = std::min(static_cast<int>(std::ceil(across.back().End)), planeWidth);
+  // Each row's samples averaged across, then running sums of those down the rows.
+  const int rows = rowEnd - rowFirst;
+  static std::vector<uint32_t> sums;
+  static std::vector<double> downSums;
+  static std::vector<float> across_;
+  sums.resize(static_cast<size_t>(columnEnd) + 1);
+  across_.resize(static_cast<size_t>(rows) * outWidth);
+  downSums.assign(static_cast<size_t>(rows + 1) * outWidth, 0.0);
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* line = plane + static_cast<size_t>(r + rowFirst) * stride;
+    uint32_t sum = 0;
+    sums[0] = 0;
+    for (int x = 0; x < columnEnd; ++x) sums[static_cast<size_t>(x) + 1] = sum += line[x * step];
+    const auto sample = [line, step](int k) { return static_cast<double>(line[k * step]); };
+    float* to = across_.data() + static_cast<size_t>(r) * outWidth;
+    const double* above = downSums.data() + static_cast<size_t>(r) * outWidth;
+    double* below = downSums.data() + static_cast<size_t>(r + 1) * outWidth;
+    for (int x = 0; x < outWidth; ++x) {
+      const Span& s = across[static_cast<size_t>(x)];
+      to[x] = static_cast<float>((IntegralTo(sums.data(), sample, columnEnd, s.End) -
+                                  IntegralTo(sums.data(), sample, columnEnd, s.Begin)) /
+                                 (s.End - s.Begin));
+      below[x] = above[x] + to[x];
+    }
+  }
+  out.resize(static_cast<size_t>(outWidth) * outHeight);
+  for (int y = 0; y < outHeight; ++y) {
+    const Span& s = down[static_cast<size_t>(y)];
+    const double a = s.Begin - rowFirst, b = s.End - rowFirst;
+    for (int x = 0; x < outWidth; ++x) {
+      const double* column = downSums.data() + x;
+      // The running sums of this column, outWidth apart.
+      const auto at = [&](double rowsIn) {
+        const int whole = std::min(static_cast<int>(rowsIn), rows);
+        const double part = rowsIn - whole;
+        double v = column[static_cast<size_t>(whole) * outWidth];
+        if (part > 0) v += part * across_[static_cast<size_t>(whole) * outWidth + x];
+        return v;
+      };
+      out[static_cast<size_t>(y) * outWidth + x] = static_cast<float>((at(b) - at(a)) / (b - a));
+    }
+  }
+}
+
+// Kr and Kb of the matrices: 0 BT.601 (also for a video that names none), 1 BT.709, 2 BT.2020.
+constexpr double kKr[3] = {0.299, 0.2126, 0.2627};
+constexpr double kKb[3] = {0.114, 0.0722, 0.0593};
+
+uint8_t Clamp8(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+}  // namespace brisklet
+
+using namespace brisklet;
+
+extern "C" {
+
+// The grab from a picture of planes: luma at y (width by height), chroma at
+// u and v subsampled by shiftX and shiftY (powers of two as shifts), step
+// bytes between chroma samples (2 for interleaved NV12). The source
+// rectangle, scaled size and target come from the last bw_plan_fit.
+EMSCRIPTEN_KEEPALIVE void bw_place_yuv(const uint8_t* y, int yStride, const uint8_t* u,
+                                       const uint8_t* v, int uvStride, int uvStep, int width,
+                                       int height, int shiftX, int shiftY, int matrix,
+                                       int fullRange, int quarterTurns, int gridWidth,
+                                       int gridHeight) {
+  const FitPlan& plan = CurrentFitPlan();
+  const int w = plan.ScaledWidth, h = plan.ScaledHeight;
+  if (w <= 0 || h <= 0 || w * h * 3 > kCaptureBufferSize) return;
+  const PixelRect& s = plan.Source;
+  static std::vector<float> luma, cb, cr;
+  ScalePlane(y, yStride, 1, width, height, s.Left, s.Top, s.Width, s.Height, w, h, luma);
+  const int cw = (width + (1 << shiftX) - 1) >> shiftX, ch = (height + (1 << shiftY) - 1) >> shiftY;
+  const double fx = 1.0 / (1 << shiftX), fy = 1.0 / (1 << shiftY);
+  ScalePlane(u, uvStride, uvStep, cw, ch, s.Left * fx, s.Top * fy, s.Width * fx, s.Height * fy, w,
+             h, cb);
+  ScalePlane(v, uvStride, uvStep, cw, ch, s.Left * fx, s.Top * fy, s.Width * fx, s.Height * fy, w,
+             h, cr);
+  const int m = matrix >= 0 && matrix < 3 ? matrix : 0;
+  const double kr = kKr[m], kb = kKb[m], kg = 1 - kr - kb;
+  const double yScale = fullRange ? 1.0 : 255.0 / 219.0, yOffset = fullRange ? 0 : 16;
+  const double cScale = fullRange ? 1.0 : 255.0 / 224.0;
+  static uint8_t scaled[kCaptureBufferSize];
+  for (int i = 0; i < w * h; ++i) {
+    const double Y = (luma[i] - yOffset) * yScale;
+    const double Pb = (cb[i] - 128) * cScale, Pr = (cr[i] - 128) * cScale;
+    const double R = Y + 2 * (1 - kr) * Pr;
+    const double B = Y + 2 * (1 - kb) * Pb;
+    const double G = (Y - kr * R - kb * B) / kg;
+    scaled[3 * i] = Clamp8(B), scaled[3 * i + 1] = Clamp8(G), scaled[3 * i + 2] = Clamp8(R);
+  }
+  PlacePicture(scaled, w * 3, plan, quarterTurns, GrabBuffer(), gridWidth, gridHeight);
+}
+
+}  // extern "C"
