@@ -24,6 +24,7 @@ enum class TickStatus {
   MovieFull,        // the next record would take the movie past what readers take
   InputEnded,       // the source has no more pictures
   CannotGrab,       // the source failed
+  NoPicture,        // the source had no picture at this tick: the tick did not happen
 };
 
 // One timer tick; compressionLevel is the position of the Cth bar (0..128).

@@ -86,14 +86,19 @@ static_assert(CaptureBytes({kMaxWidth, kMaxHeight, kMaxZoomFactor}) <= size_t(kC
               "the largest grab fits");
 
 // What a grab gave: a picture in CaptureBuffer, the end of the input (a file
-// read to its end), or a failure (the screen can no longer be read).
-enum class GrabResult { Picture, End, Failed };
+// read to its end), a failure (the screen can no longer be read), or no
+// picture at this tick (the hole lies on a part of the screen the grab is
+// not given; the tick is skipped, nothing is written).
+enum class GrabResult { Picture, End, Failed, NotShown };
 
 // Fills CaptureBuffer with the W*z by H*z pixels to encode at this tick.
 class FrameSource {
  public:
   virtual ~FrameSource() = default;
   virtual GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) = 0;
+  // True for a grab that keeps the user's screen shared for as long as it
+  // lives (a screen cast): the window lets go of it when a movie ends.
+  virtual bool SharesTheScreen() const { return false; }
 };
 
 // Shows the preview and the status text; the window draws them, the tools may not.

@@ -101,6 +101,8 @@ TickStatus FrameTick(EncoderState& s, int32_t compressionLevel, FrameSource& sou
       return TickStatus::InputEnded;
     case GrabResult::Failed:
       return TickStatus::CannotGrab;
+    case GrabResult::NotShown:
+      return TickStatus::NoPicture;
   }
   CountTick(s);
   StartPairAtFirstTick(s);

@@ -236,6 +236,9 @@ void TForm1::DriveMovie(brisklet::MovieDriver& driver) {
 
 void TForm1::MovieEnded() {
   Driver = nullptr;
+  // The screen is shared only while a movie runs; the next New asks again,
+  // and the portal's kept answer spares the user its chooser.
+  if (Source && Source->SharesTheScreen()) Source.reset();
   ShowButtons();
   if (CloseWhenEnded) close();
 }
@@ -282,7 +285,10 @@ void TForm1::NewBtnClick() {
 // header, the frame window, then the ticks, paused.
 bool TForm1::StartMovie(const QString& path) {
   // The grab first: a screen cast the user refuses makes no movie file.
-  if (!Source && !MakeSource()) return false;
+  if (!Source) {
+    MakeSourceThenStart(path);
+    return false;
+  }
   brisklet::MovieStatus status =
       brisklet::CreateMovieFile(Encoder->Writer, QFile::encodeName(path).constData());
   if (status != brisklet::MovieStatus::Ok) {
@@ -351,14 +357,28 @@ void TForm1::Timer1Timer() {
     ShowError(brisklet::to_string(fault));
   } else if (status == brisklet::TickStatus::CannotGrab) {
     StopForLostScreen();
+  } else if (status == brisklet::TickStatus::NoPicture) {
+    ShowStatus(brisklet::kOutsideTheSharedScreen);
   }
 }
 
-bool TForm1::MakeSource() {
-  QString problem;
-  Source = brisklet::MakeFrameSource(*FrameForm, &problem);
-  if (!Source) ShowError(problem.toLocal8Bit().constData());
-  return Source != nullptr;
+void TForm1::MakeSourceThenStart(const QString& path) {
+  // The portal may answer later: one New at a time until it has.
+  NewBtn->setEnabled(false);
+  brisklet::MakeFrameSource(*FrameForm, [this, path](std::unique_ptr<brisklet::FrameSource> source,
+                                                     const QString& problem) {
+    NewBtn->setEnabled(true);
+    Source = std::move(source);
+    if (!Source) {
+      ShowError(problem.toLocal8Bit().constData());
+      return;
+    }
+    try {
+      StartMovie(path);
+    } catch (const std::exception& e) {
+      ShowError(e.what());
+    }
+  });
 }
 
 void TForm1::StopForLostScreen() {

@@ -104,7 +104,8 @@ class TForm1 : public QWidget, public brisklet::Presentation {
 
  private:
   bool StartMovie(const QString& path);
-  bool MakeSource();
+  // New goes on with path once the grab is made.
+  void MakeSourceThenStart(const QString& path);
   void StopForLostScreen();
 
   // Allocated once: the state is too big for the stack and lives from start to exit.

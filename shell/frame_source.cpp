@@ -10,6 +10,9 @@
 #ifdef BRISKLET_SCREENCAST
 #include "shell/screencast_grab.h"
 #endif
+#ifdef BRISKLET_SCREENCOPY
+#include "shell/wlr_screencopy_grab.h"
+#endif
 
 namespace brisklet {
 
@@ -27,26 +30,55 @@ constexpr bool kHasScreenCast = true;
 #else
 constexpr bool kHasScreenCast = false;
 #endif
+#ifdef BRISKLET_SCREENCOPY
+constexpr bool kHasScreencopy = true;
+bool AskCompositor() { return CompositorOffersScreencopy(); }
+#else
+constexpr bool kHasScreencopy = false;
+bool AskCompositor() { return false; }
+#endif
 
 }  // namespace
 
 QString (*WindowSystemName)() = PlatformName;
+bool (*CompositorCopiesOutputs)() = AskCompositor;
 
-GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay) {
+GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay,
+                    bool (*copiesOutputs)()) {
   if (platform != QLatin1String("xcb")) return GrabKind::Qt;
+  if (waylandDisplay.isEmpty()) return kHasX11 ? GrabKind::X11 : GrabKind::Qt;
   // XWayland's root window shows nothing, not even X11 windows: only the
-  // compositor has the picture.
-  if (!waylandDisplay.isEmpty()) return kHasScreenCast ? GrabKind::ScreenCast : GrabKind::Qt;
-  return kHasX11 ? GrabKind::X11 : GrabKind::Qt;
+  // compositor has the picture. A wlroots compositor copies the output under
+  // the hole, wherever it lies; its portal tells neither the place nor the
+  // scale of what it casts.
+  if (kHasScreencopy && copiesOutputs()) return GrabKind::Screencopy;
+  return kHasScreenCast ? GrabKind::ScreenCast : GrabKind::Qt;
 }
 
-GrabKind GrabForThisSession() { return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY")); }
+GrabKind GrabForThisSession() {
+  return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY"), CompositorCopiesOutputs);
+}
 
-std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, [[maybe_unused]] QString* problem) {
+void MakeFrameSource(TFrameForm& frame, FrameSourceMade done) {
   switch (GrabForThisSession()) {
     case GrabKind::X11:
 #ifdef BRISKLET_X11
-      if (auto grab = X11ScreenGrab::Connect(frame)) return grab;
+      if (auto grab = X11ScreenGrab::Connect(frame)) {
+        done(std::move(grab), {});
+        return;
+      }
+#endif
+      break;
+    case GrabKind::Screencopy:
+#ifdef BRISKLET_SCREENCOPY
+      // As for the cast, the compositor's picture shows through transparent pixels only.
+      frame.UseTransparentHole();
+      if (auto grab = WlrScreencopyGrab::Connect(frame)) {
+        done(std::move(grab), {});
+      } else {
+        done(nullptr, kCannotCaptureScreen);
+      }
+      return;
 #endif
       break;
     case GrabKind::ScreenCast:
@@ -54,12 +86,11 @@ std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, [[maybe_unused]]
       // The compositor sees through the hole only where its pixels are
       // transparent; a cut-out window is black in its picture.
       frame.UseTransparentHole();
-      {
-        QString why;
-        if (auto grab = ScreenCastGrab::Open(frame, why)) return grab;
-        if (problem) *problem = why;
-      }
-      return nullptr;
+      ScreenCastGrab::Open(frame, [done = std::move(done)](std::unique_ptr<ScreenCastGrab> grab,
+                                                           const QString& problem) {
+        done(std::move(grab), problem);
+      });
+      return;
 #endif
       break;
     case GrabKind::Qt:
@@ -67,7 +98,7 @@ std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, [[maybe_unused]]
   }
   // Without X11 (a native Wayland session, the offscreen platform) only Qt's
   // grab is left; Wayland compositors give it nothing of other programs.
-  return std::make_unique<QtScreenGrab>(frame);
+  done(std::make_unique<QtScreenGrab>(frame), {});
 }
 
 }  // namespace brisklet

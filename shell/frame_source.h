@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "encoder/encoder_state.h"
@@ -15,25 +16,40 @@ namespace brisklet {
 // XWayland). Tests may point this elsewhere.
 extern QString (*WindowSystemName)();
 
+// Whether the Wayland compositor around XWayland copies its outputs for
+// clients (wlr-screencopy, as wlroots compositors do). Tests may point this
+// elsewhere.
+extern bool (*CompositorCopiesOutputs)();
+
 // What Stop tells the user when the grab fails during a movie.
 constexpr char kCannotCaptureScreen[] = "Cannot capture the screen";
+// What the status line says while the hole lies on a monitor the user did
+// not share: those ticks are not recorded.
+constexpr char kOutsideTheSharedScreen[] = "the frame window lies outside the shared screen";
 
 enum class GrabKind {
   X11,         // the X server's root window: a plain X11 session
-  ScreenCast,  // the compositor's screen cast: XWayland on a Wayland session
+  Screencopy,  // the compositor's copy of the output under the hole: XWayland on wlroots
+  ScreenCast,  // the compositor's screen cast: XWayland on any other Wayland session
   Qt,          // Qt's own screen grab: any other window system
 };
 
 // The grab for a window system (Qt's platform name) with or without a
-// Wayland session around it (WAYLAND_DISPLAY), among the grabs this build has.
-GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay);
+// Wayland session around it (WAYLAND_DISPLAY), whose compositor may copy
+// its outputs for clients, among the grabs this build has. copiesOutputs is
+// asked only on XWayland.
+GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay,
+                    bool (*copiesOutputs)());
 
 // The grab for the session the program runs in.
 GrabKind GrabForThisSession();
 
-// Makes the grab GrabForThisSession picks. Null where it cannot be had,
-// with the message for the user in problem: the screen cast may be refused
-// or missing.
-std::unique_ptr<FrameSource> MakeFrameSource(TFrameForm& frame, QString* problem = nullptr);
+// Makes the grab GrabForThisSession picks and gives it to done: null where
+// it cannot be had, with the message for the user (the screen cast may be
+// refused or missing). The screen cast's portal answers later, from the
+// message loop; every other grab is given before MakeFrameSource returns.
+using FrameSourceMade =
+    std::function<void(std::unique_ptr<FrameSource> source, const QString& problem)>;
+void MakeFrameSource(TFrameForm& frame, FrameSourceMade done);
 
 }  // namespace brisklet

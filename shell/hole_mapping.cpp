@@ -1,6 +1,7 @@
 #include "shell/hole_mapping.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace brisklet {
@@ -37,17 +38,31 @@ HoleSpan MapHole(int holeX, int holeY, int width, int height, const CastPlace& p
   return span;
 }
 
+PixelBox PixelsRead(const HoleSpan& span) {
+  if (span.Empty()) return {};
+  // Columns and rows grow with the hole's, so the ends of the span are the
+  // ends of the box.
+  return {span.Columns[span.Left], span.Rows[span.Top], span.Columns[span.Right - 1] + 1,
+          span.Rows[span.Bottom - 1] + 1};
+}
+
 void CopyHole(const CastFrame& frame, CastPlace place, int holeX, int holeY, int width, int height,
               uint8_t* out) {
-  place.PixelWidth = frame.Width;
-  place.PixelHeight = frame.Height;
+  if (place.PixelWidth <= 0 || place.PixelHeight <= 0) {
+    place.PixelWidth = frame.Width;
+    place.PixelHeight = frame.Height;
+  }
   const HoleSpan span = MapHole(holeX, holeY, width, height, place);
   if (span.Empty()) return;
   for (int y = span.Top; y < span.Bottom; ++y) {
-    const uint8_t* row = frame.Pixels + static_cast<size_t>(span.Rows[y]) * frame.Stride;
+    const int frameRow = span.Rows[y] - frame.Top;
+    if (frameRow < 0 || frameRow >= frame.Height) continue;
+    const uint8_t* row = frame.Pixels + static_cast<ptrdiff_t>(frameRow) * frame.Stride;
     uint8_t* to = out + (static_cast<size_t>(y) * width + span.Left) * 3;
     for (int x = span.Left; x < span.Right; ++x, to += 3) {
-      const uint8_t* p = row + span.Columns[x] * 4;
+      const int frameColumn = span.Columns[x] - frame.Left;
+      if (frameColumn < 0 || frameColumn >= frame.Width) continue;
+      const uint8_t* p = row + frameColumn * 4;
       to[0] = p[frame.Blue];
       to[1] = p[frame.Green];
       to[2] = p[frame.Red];

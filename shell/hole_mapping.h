@@ -30,12 +30,15 @@ struct HoleSpan {
   bool Empty() const { return Right <= Left || Bottom <= Top; }
 };
 
-// A frame of a stream, four bytes a pixel; Blue, Green and Red are the
-// byte offsets of the colours within a pixel.
+// A frame of a stream, or a part of one, four bytes a pixel; Blue, Green
+// and Red are the byte offsets of the colours within a pixel. A part holds
+// the monitor's pixels from (Left, Top) on; a negative Stride is a picture
+// stored bottom row first.
 struct CastFrame {
   const uint8_t* Pixels = nullptr;
   int Width = 0, Height = 0, Stride = 0;
   int Blue = 0, Green = 1, Red = 2;
+  int Left = 0, Top = 0;
 };
 
 // The hole of width by height logical pixels whose top-left pixel is at
@@ -44,9 +47,21 @@ struct CastFrame {
 // second pixel and one at scale 1 gives the frame as it is.
 HoleSpan MapHole(int holeX, int holeY, int width, int height, const CastPlace& place);
 
-// Copies the part of the hole that frame shows (the stream at place; its
-// pixel size is the frame's) into out: width by height pixels of blue,
-// green and red, rows from the top. Other pixels of out stay as they are.
+// The monitor's pixels a span reads, [Left, Right) x [Top, Bottom); empty
+// for an empty span.
+struct PixelBox {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
+  bool Holds(const PixelBox& other) const {
+    return other.Left >= Left && other.Top >= Top && other.Right <= Right && other.Bottom <= Bottom;
+  }
+};
+PixelBox PixelsRead(const HoleSpan& span);
+
+// Copies the part of the hole that frame shows (the stream at place; where
+// place gives no pixel size, the frame's) into out: width by height pixels
+// of blue, green and red, rows from the top. Other pixels of out, and those
+// a part of a frame does not hold, stay as they are.
 void CopyHole(const CastFrame& frame, CastPlace place, int holeX, int holeY, int width, int height,
               uint8_t* out);
 

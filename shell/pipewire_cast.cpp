@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 
 namespace brisklet {
@@ -39,9 +38,11 @@ struct CastSlot {
   // The negotiated format; PipeWire's thread only.
   int Width = 0, Height = 0;
   FormatBytes Bytes{SPA_VIDEO_FORMAT_BGRx, 0, 1, 2};
-  std::vector<uint8_t> Back;  // filled on PipeWire's thread, then swapped with Front
-  mutable std::mutex Mutex;   // guards FrontPixels and Front
-  std::vector<uint8_t> FrontPixels;
+  mutable std::mutex Mutex;  // guards Held and Front
+  // The newest buffer, kept from the stream until a newer one comes: a
+  // grab reads just the hole's pixels from it, and nothing else of the
+  // frame is ever copied.
+  pw_buffer* Held = nullptr;
   CastFrame Front;
   std::atomic<uint64_t> Frames{0};
 };
@@ -114,8 +115,30 @@ void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
   pw_stream_update_params(slot->Stream, &buffers, 1);
 }
 
-// Copies the newest buffer the stream holds into Back and swaps it in;
-// older buffers go back unread.
+// The whole frame in buffer, or a frame without pixels where it holds none
+// the program can read.
+CastFrame FrameIn(const CastSlot& slot, const pw_buffer& newest) {
+  const spa_buffer* buffer = newest.buffer;
+  const int w = slot.Width, h = slot.Height;
+  if (buffer->n_datas == 0 || w <= 0 || h <= 0) return {};
+  const spa_data& d = buffer->datas[0];
+  const int stride = d.chunk->stride > 0 ? d.chunk->stride : w * 4;
+  const size_t offset = d.chunk->offset;
+  const size_t needed = offset + static_cast<size_t>(stride) * (h - 1) + static_cast<size_t>(w) * 4;
+  const bool usable = d.data != nullptr && d.chunk->size > 0 && needed <= d.maxsize &&
+                      !(d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
+  if (!usable) return {};
+  return {static_cast<const uint8_t*>(d.data) + offset,
+          w,
+          h,
+          stride,
+          slot.Bytes.Blue,
+          slot.Bytes.Green,
+          slot.Bytes.Red};
+}
+
+// Keeps the newest buffer the stream holds in place of the one held so
+// far; older buffers go back unread.
 void OnProcess(void* data) {
   auto* slot = static_cast<CastSlot*>(data);
   pw_buffer* newest = nullptr;
@@ -124,34 +147,30 @@ void OnProcess(void* data) {
     newest = next;
   }
   if (!newest) return;
-  const spa_buffer* buffer = newest->buffer;
-  const int w = slot->Width, h = slot->Height;
-  if (buffer->n_datas > 0 && w > 0 && h > 0) {
-    const spa_data& d = buffer->datas[0];
-    const int stride = d.chunk->stride > 0 ? d.chunk->stride : w * 4;
-    const size_t offset = d.chunk->offset;
-    const size_t needed =
-        offset + static_cast<size_t>(stride) * (h - 1) + static_cast<size_t>(w) * 4;
-    const bool usable = d.data != nullptr && d.chunk->size > 0 && needed <= d.maxsize &&
-                        !(d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
-    if (usable) {
-      const size_t row = static_cast<size_t>(w) * 4;
-      slot->Back.resize(row * h);
-      const auto* from = static_cast<const uint8_t*>(d.data) + offset;
-      for (int y = 0; y < h; ++y) std::memcpy(slot->Back.data() + row * y, from + stride * y, row);
-      std::lock_guard<std::mutex> lock(slot->Mutex);
-      slot->FrontPixels.swap(slot->Back);
-      slot->Front = {slot->FrontPixels.data(),
-                     w,
-                     h,
-                     static_cast<int>(row),
-                     slot->Bytes.Blue,
-                     slot->Bytes.Green,
-                     slot->Bytes.Red};
-      ++slot->Frames;
-    }
+  const CastFrame frame = FrameIn(*slot, *newest);
+  if (frame.Pixels == nullptr) {
+    pw_stream_queue_buffer(slot->Stream, newest);
+    return;
   }
-  pw_stream_queue_buffer(slot->Stream, newest);
+  pw_buffer* released = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(slot->Mutex);
+    released = slot->Held;
+    slot->Held = newest;
+    slot->Front = frame;
+  }
+  ++slot->Frames;
+  if (released) pw_stream_queue_buffer(slot->Stream, released);
+}
+
+// A buffer the stream takes back (at a new format, or at its end) is
+// no longer read.
+void OnRemoveBuffer(void* data, pw_buffer* buffer) {
+  auto* slot = static_cast<CastSlot*>(data);
+  std::lock_guard<std::mutex> lock(slot->Mutex);
+  if (slot->Held != buffer) return;
+  slot->Held = nullptr;
+  slot->Front = {};
 }
 
 const pw_core_events kCoreEvents = [] {
@@ -173,6 +192,7 @@ const pw_stream_events kStreamEvents = [] {
   events.version = PW_VERSION_STREAM_EVENTS;
   events.state_changed = OnStateChanged;
   events.param_changed = OnParamChanged;
+  events.remove_buffer = OnRemoveBuffer;
   events.process = OnProcess;
   return events;
 }();

@@ -9,10 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <QDBusPendingReply>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSettings>
 #include <QTimer>
 #include <functional>
@@ -52,47 +50,23 @@ QString NextToken() {
   return QStringLiteral("brisklet%1_%2").arg(getpid()).arg(++count);
 }
 
-// Runs the message loop, holding back the user's input to the program's
-// own windows, until done() or ms milliseconds have passed.
-bool WaitUntil(const std::function<bool()>& done, int ms) {
-  if (done()) return true;
-  QElapsedTimer clock;
-  clock.start();
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done() || clock.elapsed() >= ms) loop.quit();
-  });
-  poll.start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return done();
-}
-
-// A method call's reply, or the message for the user in problem.
-bool Call(const QDBusMessage& message, QDBusMessage& reply, QString& problem) {
-  QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, PortalWait.CallMs);
-  // QtDBus gives up after CallMs itself; the margin only covers its timer.
-  if (!WaitUntil([&] { return pending.isFinished(); }, PortalWait.CallMs + 1000)) {
-    problem = kNoAnswer;
-    return false;
-  }
-  reply = pending.reply();
-  if (reply.type() != QDBusMessage::ErrorMessage) return true;
+// The message for the user in a method call's error reply; empty for a
+// good reply.
+QString ReplyProblem(const QDBusMessage& reply) {
+  if (reply.type() != QDBusMessage::ErrorMessage) return {};
   const QString error = reply.errorName();
   if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
       error == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
-    problem = kNoAnswer;
-  } else if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-             error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
-             error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
-             error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
-             error == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) {
-    problem = kNoPortal;
-  } else {
-    problem = QString::fromLatin1(kPortalError).arg(reply.errorMessage());
+    return kNoAnswer;
   }
-  return false;
+  if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+      error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+      error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+      error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+      error == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) {
+    return kNoPortal;
+  }
+  return QString::fromLatin1(kPortalError).arg(reply.errorMessage());
 }
 
 QDBusMessage PortalCall(const char* interface, const char* method) {
@@ -132,7 +106,18 @@ std::vector<CastStream> ReadStreams(const QVariant& value) {
 
 }  // namespace
 
+PortalSession::PortalSession(const QString& parentWindow, QObject* owner, Opened done)
+    : QObject(owner), ParentWindow(parentWindow), Done(std::move(done)) {
+  AnswerTimer.setSingleShot(true);
+  connect(&AnswerTimer, &QTimer::timeout, this, [this] {
+    QDBusConnection::sessionBus().send(
+        QDBusMessage::createMethodCall(kService, RequestPath, kRequest, "Close"));
+    Fail(kNoAnswer);
+  });
+}
+
 PortalSession::~PortalSession() {
+  StopListening();
   if (PipeWireFd >= 0) close(PipeWireFd);
   if (!SessionHandle.isEmpty()) {
     // Nothing to wait for: the portal ends the cast when the session goes.
@@ -147,19 +132,29 @@ int PortalSession::TakePipeWireFd() {
   return fd;
 }
 
-void PortalSession::Answered(uint response, const QVariantMap& results) {
-  HaveAnswer = true;
-  AnswerCode = response;
-  AnswerResults = results;
-}
-
 void PortalSession::SessionWasClosed() { SessionClosed = true; }
+
+void PortalSession::Call(const QDBusMessage& message, Replied next) {
+  // QtDBus itself gives up after CallMs, with an error reply.
+  auto* watcher = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(message, PortalWait.CallMs), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, watcher, next = std::move(next)] {
+            watcher->deleteLater();
+            const QDBusMessage reply = watcher->reply();
+            const QString problem = ReplyProblem(reply);
+            if (!problem.isEmpty()) {
+              Fail(problem);
+              return;
+            }
+            next(reply);
+          });
+}
 
 // One of the portal's requests: the call returns a Request object at once,
 // whose Response signal later brings the answer.
-bool PortalSession::Request(const QString& method, const QList<QVariant>& arguments,
-                            QVariantMap options, QVariantMap& results, int answerMs,
-                            QString& problem) {
+void PortalSession::Request(const QString& method, const QList<QVariant>& arguments,
+                            QVariantMap options, int answerMs, Granted next) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   const QString token = NextToken();
   options.insert(QStringLiteral("handle_token"), token);
@@ -167,106 +162,142 @@ bool PortalSession::Request(const QString& method, const QList<QVariant>& argume
   // an answer given at once is not missed.
   QString sender = bus.baseService().mid(1);
   sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-  QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-  bus.connect(kService, path, kRequest, "Response", this, SLOT(Answered(uint, QVariantMap)));
-  HaveAnswer = false;
+  RequestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+  bus.connect(kService, RequestPath, kRequest, "Response", this, SLOT(Answered(uint, QVariantMap)));
+  OnGranted = std::move(next);
 
   QDBusMessage message = PortalCall(kScreenCast, method.toLatin1().constData());
   message.setArguments(QList<QVariant>(arguments) << options);
-  QDBusMessage reply;
-  bool ok = Call(message, reply, problem);
-  if (ok && !reply.arguments().isEmpty()) {
-    const QString handle = reply.arguments().first().value<QDBusObjectPath>().path();
-    if (!handle.isEmpty() && handle != path) {  // a portal older than the predicted paths
-      bus.disconnect(kService, path, kRequest, "Response", this, SLOT(Answered(uint, QVariantMap)));
-      path = handle;
-      bus.connect(kService, path, kRequest, "Response", this, SLOT(Answered(uint, QVariantMap)));
+  Call(message, [this, answerMs](const QDBusMessage& reply) {
+    const QString handle = reply.arguments().isEmpty()
+                               ? QString()
+                               : reply.arguments().first().value<QDBusObjectPath>().path();
+    if (!handle.isEmpty() && handle != RequestPath && OnGranted) {
+      // A portal older than the predicted paths.
+      StopListening();
+      RequestPath = handle;
+      QDBusConnection::sessionBus().connect(kService, RequestPath, kRequest, "Response", this,
+                                            SLOT(Answered(uint, QVariantMap)));
     }
-  }
-  if (ok && !WaitUntil([this] { return HaveAnswer; }, answerMs)) {
-    bus.send(QDBusMessage::createMethodCall(kService, path, kRequest, "Close"));
-    problem = kNoAnswer;
-    ok = false;
-  }
-  bus.disconnect(kService, path, kRequest, "Response", this, SLOT(Answered(uint, QVariantMap)));
-  if (!ok) return false;
-  if (AnswerCode != 0) {
-    problem = kRefused;
-    return false;
-  }
-  results = AnswerResults;
-  return true;
+    if (OnGranted) AnswerTimer.start(answerMs);
+  });
 }
 
-std::unique_ptr<PortalSession> PortalSession::Open(const QString& parentWindow, QString& problem) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) {
-    problem = kNoPortal;
-    return nullptr;
-  }
-  std::unique_ptr<PortalSession> session(new PortalSession());
+void PortalSession::StopListening() {
+  if (RequestPath.isEmpty()) return;
+  QDBusConnection::sessionBus().disconnect(kService, RequestPath, kRequest, "Response", this,
+                                           SLOT(Answered(uint, QVariantMap)));
+  RequestPath.clear();
+}
 
-  // What this portal offers.
+void PortalSession::Answered(uint response, const QVariantMap& results) {
+  if (!OnGranted) return;  // no request waits
+  AnswerTimer.stop();
+  StopListening();
+  const Granted next = std::move(OnGranted);
+  OnGranted = nullptr;
+  if (response != 0) {
+    Fail(kRefused);
+    return;
+  }
+  next(results);
+}
+
+void PortalSession::Fail(const QString& problem) {
+  AnswerTimer.stop();
+  OnGranted = nullptr;
+  const Opened done = std::move(Done);
+  Done = nullptr;
+  deleteLater();  // after done has run: it may show the message in a box of its own
+  if (done) done(nullptr, problem);
+}
+
+void PortalSession::Succeed() {
+  setParent(nullptr);
+  const Opened done = std::move(Done);
+  Done = nullptr;
+  std::unique_ptr<PortalSession> self(this);
+  if (done) done(std::move(self), {});
+}
+
+void PortalSession::Open(const QString& parentWindow, QObject* owner, Opened done) {
+  auto* session = new PortalSession(parentWindow, owner, std::move(done));
+  if (!QDBusConnection::sessionBus().isConnected()) {
+    QTimer::singleShot(0, session, [session] { session->Fail(kNoPortal); });
+    return;
+  }
+  session->AskWhatIsOffered();
+}
+
+void PortalSession::AskWhatIsOffered() {
   QDBusMessage getAll = PortalCall("org.freedesktop.DBus.Properties", "GetAll");
   getAll << QString::fromLatin1(kScreenCast);
-  QDBusMessage reply;
-  if (!Call(getAll, reply, problem)) return nullptr;
-  const QVariantMap offer = qdbus_cast<QVariantMap>(reply.arguments().value(0));
-  const uint version = UintProperty(offer, "version");
-  if (version == 0 || !(UintProperty(offer, "AvailableSourceTypes") & kMonitorSource)) {
-    problem = kNoPortal;
-    return nullptr;
-  }
+  Call(getAll, [this](const QDBusMessage& reply) {
+    const QVariantMap offer = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    if (UintProperty(offer, "version") == 0 ||
+        !(UintProperty(offer, "AvailableSourceTypes") & kMonitorSource)) {
+      Fail(kNoPortal);
+      return;
+    }
+    CreateSession(offer);
+  });
+}
 
-  QVariantMap results;
-  QVariantMap create{{"session_handle_token", NextToken()}};
-  if (!session->Request("CreateSession", {}, create, results, PortalWait.CallMs, problem)) {
-    return nullptr;
-  }
-  session->SessionHandle = results.value("session_handle").toString();
-  const QDBusObjectPath handle(session->SessionHandle);
-  bus.connect(kService, session->SessionHandle, kSession, "Closed", session.get(),
-              SLOT(SessionWasClosed()));
+void PortalSession::CreateSession(const QVariantMap& offer) {
+  const QVariantMap create{{"session_handle_token", NextToken()}};
+  Request("CreateSession", {}, create, PortalWait.CallMs,
+          [this, offer](const QVariantMap& results) {
+            SessionHandle = results.value("session_handle").toString();
+            QDBusConnection::sessionBus().connect(kService, SessionHandle, kSession, "Closed", this,
+                                                  SLOT(SessionWasClosed()));
+            SelectSources(offer);
+          });
+}
 
+void PortalSession::SelectSources(const QVariantMap& offer) {
   // Every monitor the user allows, so that the frame window may go to any
   // of them; no pointer in the picture.
   QVariantMap select{{"types", kMonitorSource}, {"multiple", true}};
   if (UintProperty(offer, "AvailableCursorModes") & kHiddenCursor) {
     select.insert("cursor_mode", kHiddenCursor);
   }
-  QSettings settings("brisklet", "brisklet");
-  if (version >= kFirstVersionWithPersistence) {
+  if (UintProperty(offer, "version") >= kFirstVersionWithPersistence) {
     select.insert("persist_mode", kPersistUntilRevoked);
-    const QString token = settings.value(kRestoreTokenKey).toString();
+    const QString token = QSettings("brisklet", "brisklet").value(kRestoreTokenKey).toString();
     if (!token.isEmpty()) select.insert("restore_token", token);
   }
-  if (!session->Request("SelectSources", {QVariant::fromValue(handle)}, select, results,
-                        PortalWait.ChoiceMs, problem)) {
-    return nullptr;
-  }
-  if (!session->Request("Start", {QVariant::fromValue(handle), parentWindow}, {}, results,
-                        PortalWait.ChoiceMs, problem)) {
-    return nullptr;
-  }
-  session->CastStreams = ReadStreams(results.value("streams"));
-  if (session->CastStreams.empty()) {
-    problem = kRefused;
-    return nullptr;
-  }
-  // A token is good for one more request: the next run asks with this one.
-  const QString token = results.value("restore_token").toString();
-  if (!token.isEmpty()) settings.setValue(kRestoreTokenKey, token);
+  Request("SelectSources", {QVariant::fromValue(QDBusObjectPath(SessionHandle))}, select,
+          PortalWait.ChoiceMs, [this](const QVariantMap&) { StartCast(); });
+}
 
+void PortalSession::StartCast() {
+  Request("Start", {QVariant::fromValue(QDBusObjectPath(SessionHandle)), ParentWindow}, {},
+          PortalWait.ChoiceMs, [this](const QVariantMap& results) {
+            CastStreams = ReadStreams(results.value("streams"));
+            if (CastStreams.empty()) {
+              Fail(kRefused);
+              return;
+            }
+            // A token is good for one more request: the next run asks with this one.
+            const QString token = results.value("restore_token").toString();
+            if (!token.isEmpty())
+              QSettings("brisklet", "brisklet").setValue(kRestoreTokenKey, token);
+            OpenPipeWireRemote();
+          });
+}
+
+void PortalSession::OpenPipeWireRemote() {
   QDBusMessage open = PortalCall(kScreenCast, "OpenPipeWireRemote");
-  open << QVariant::fromValue(handle) << QVariantMap();
-  if (!Call(open, reply, problem)) return nullptr;
-  const auto fd = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0));
-  session->PipeWireFd = fd.isValid() ? dup(fd.fileDescriptor()) : -1;
-  if (session->PipeWireFd < 0) {
-    problem = QString::fromLatin1(kPortalError).arg("no PipeWire connection");
-    return nullptr;
-  }
-  return session;
+  open << QVariant::fromValue(QDBusObjectPath(SessionHandle)) << QVariantMap();
+  Call(open, [this](const QDBusMessage& reply) {
+    const auto fd = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0));
+    PipeWireFd = fd.isValid() ? dup(fd.fileDescriptor()) : -1;
+    if (PipeWireFd < 0) {
+      Fail(QString::fromLatin1(kPortalError).arg("no PipeWire connection"));
+      return;
+    }
+    Succeed();
+  });
 }
 
 }  // namespace brisklet

@@ -7,17 +7,21 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "shell/hole_mapping.h"
 
+class QDBusMessage;
+
 namespace brisklet {
 
 // How long the program waits on the portal. A call is answered by the
-// portal itself; a choice may wait on the user. The message loop runs
-// (without user input to the program's own windows) while it waits.
+// portal itself; a choice may wait on the user. Nothing blocks meanwhile:
+// each answer goes on from the message loop.
 struct PortalTimeouts {
   int CallMs = 10000;
   int ChoiceMs = 180000;
@@ -38,12 +42,18 @@ class PortalSession : public QObject {
   Q_OBJECT
 
  public:
+  // The session once open, or null with a message for the user.
+  using Opened =
+      std::function<void(std::unique_ptr<PortalSession> session, const QString& problem)>;
+
   // Asks for a cast of the monitors and opens its PipeWire remote; a
   // chooser the portal shows belongs to parentWindow ("x11:" and the
-  // window's id in hex, or empty). Null, with a message for the user, when
-  // there is no portal, the cast is refused or cancelled, or the portal does
-  // not answer in time.
-  static std::unique_ptr<PortalSession> Open(const QString& parentWindow, QString& problem);
+  // window's id in hex, or empty). done is called once, from the message
+  // loop, never before Open returns: with the session, or with null and the
+  // message when there is no portal, the cast is refused or cancelled, or
+  // the portal does not answer in time. Nothing is called if owner goes
+  // first.
+  static void Open(const QString& parentWindow, QObject* owner, Opened done);
   ~PortalSession() override;
 
   const std::vector<CastStream>& Streams() const { return CastStreams; }
@@ -57,18 +67,35 @@ class PortalSession : public QObject {
   void SessionWasClosed();
 
  private:
-  PortalSession() = default;
-  bool Request(const QString& method, const QList<QVariant>& arguments, QVariantMap options,
-               QVariantMap& results, int answerMs, QString& problem);
+  using Replied = std::function<void(const QDBusMessage& reply)>;
+  using Granted = std::function<void(const QVariantMap& results)>;
 
+  PortalSession(const QString& parentWindow, QObject* owner, Opened done);
+  // The steps of Open, each going on from the last one's answer.
+  void AskWhatIsOffered();
+  void CreateSession(const QVariantMap& offer);
+  void SelectSources(const QVariantMap& offer);
+  void StartCast();
+  void OpenPipeWireRemote();
+
+  void Call(const QDBusMessage& message, Replied next);
+  void Request(const QString& method, const QList<QVariant>& arguments, QVariantMap options,
+               int answerMs, Granted next);
+  void StopListening();
+  void Fail(const QString& problem);
+  void Succeed();
+
+  QString ParentWindow;
+  Opened Done;
   QString SessionHandle;
   std::vector<CastStream> CastStreams;
   int PipeWireFd = -1;
   bool SessionClosed = false;
-  // The answer to the request in progress.
-  bool HaveAnswer = false;
-  uint AnswerCode = 0;
-  QVariantMap AnswerResults;
+  // The request in progress: where its answer comes, what follows it, and
+  // how long it may take.
+  QString RequestPath;
+  Granted OnGranted;
+  QTimer AnswerTimer;
 };
 
 }  // namespace brisklet

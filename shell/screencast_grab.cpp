@@ -6,28 +6,38 @@
 #include "shell/Frame.h"
 #include "shell/pipewire_cast.h"
 #include "shell/portal_session.h"
+#include "shell/screen_layout.h"
 #include "shell/x11_window.h"
 
 namespace brisklet {
 
-std::unique_ptr<ScreenCastGrab> ScreenCastGrab::Open(TFrameForm& frame, QString& problem) {
+void ScreenCastGrab::Open(TFrameForm& frame, Opened done) {
   // The window the user clicked New in owns the portal's chooser.
   QString parent;
   if (QWidget* window = QApplication::activeWindow()) {
     parent = QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
   }
-  auto session = PortalSession::Open(parent, problem);
-  if (!session) return nullptr;
-  std::vector<uint32_t> nodes;
-  for (const CastStream& s : session->Streams()) nodes.push_back(s.Node);
-  std::string why;
-  auto cast = PipeWireCast::Open(session->TakePipeWireFd(), nodes, why);
-  if (!cast) {
-    problem = QStringLiteral("Cannot capture the screen: %1").arg(QString::fromStdString(why));
-    return nullptr;
-  }
-  return std::unique_ptr<ScreenCastGrab>(
-      new ScreenCastGrab(frame, std::move(session), std::move(cast)));
+  PortalSession::Open(
+      parent, &frame,
+      [&frame, done = std::move(done)](std::unique_ptr<PortalSession> session,
+                                       const QString& problem) {
+        if (!session) {
+          done(nullptr, problem);
+          return;
+        }
+        std::vector<uint32_t> nodes;
+        for (const CastStream& s : session->Streams()) nodes.push_back(s.Node);
+        std::string why;
+        auto cast = PipeWireCast::Open(session->TakePipeWireFd(), nodes, why);
+        if (!cast) {
+          done(nullptr,
+               QStringLiteral("Cannot capture the screen: %1").arg(QString::fromStdString(why)));
+          return;
+        }
+        done(std::unique_ptr<ScreenCastGrab>(
+                 new ScreenCastGrab(frame, std::move(session), std::move(cast))),
+             {});
+      });
 }
 
 ScreenCastGrab::ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession> session,
@@ -65,22 +75,37 @@ GrabResult ScreenCastGrab::Grab(const MovieParams& params, uint8_t* captureBuffe
   if (Cast->Failed() || Session->Closed()) return GrabResult::Failed;
 
   std::memset(captureBuffer, 0, static_cast<size_t>(w) * h * 3);
-  for (size_t i = 0; i < Cast->StreamCount(); ++i) {
-    struct Job {
-      CastPlace Place;
-      QPoint Origin;
-      int W, H;
-      uint8_t* Out;
-    } job{Session->Streams()[i].Place, Origin, w, h, captureBuffer};
-    Cast->ReadNewest(
-        i,
-        [](const CastFrame& frame, void* context) {
-          const Job& j = *static_cast<const Job*>(context);
-          CopyHole(frame, Sized(j.Place, frame), j.Origin.x(), j.Origin.y(), j.W, j.H, j.Out);
-        },
-        &job);
-  }
+  // The layout as the frame window knows it, asked afresh: the user may
+  // have changed it.
+  const std::vector<MonitorPlace> monitors = RandRMonitors();
+  std::vector<CastPlace> places;
+  for (const CastStream& s : Session->Streams()) places.push_back(s.Place);
+  const auto monitor = MonitorAt(monitors, Origin + QPoint(w / 2, h / 2));
+  if (!monitor) return GrabResult::Picture;  // off every monitor, as beyond an X11 screen's edge
+  const auto stream = StreamShowing(places, monitors, *monitor);
+  if (!stream) return GrabResult::NotShown;
+  struct Job {
+    CastPlace Place;
+    QPoint Origin;
+    int W, H;
+    uint8_t* Out;
+  } job{
+      {monitor->X, monitor->Y, monitor->Width, monitor->Height, 0, 0}, Origin, w, h, captureBuffer};
+  Cast->ReadNewest(
+      *stream,
+      [](const CastFrame& frame, void* context) {
+        // The frame's size over the monitor's logical size is its scale.
+        const Job& j = *static_cast<const Job*>(context);
+        CopyHole(frame, j.Place, j.Origin.x(), j.Origin.y(), j.W, j.H, j.Out);
+      },
+      &job);
   return GrabResult::Picture;
+}
+
+uint64_t ScreenCastGrab::FramesReceived() const {
+  uint64_t frames = 0;
+  for (size_t i = 0; i < Cast->StreamCount(); ++i) frames += Cast->Frames(i);
+  return frames;
 }
 
 bool ScreenCastGrab::NewestPixel(QPoint point, uint8_t bgr[3]) const {

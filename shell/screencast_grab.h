@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,18 +23,26 @@ class PortalSession;
 class ScreenCastGrab final : public FrameSource {
  public:
   // Asks the portal for the cast (its chooser may show) and connects to
-  // its streams. Null, with a message for the user, when it cannot.
-  static std::unique_ptr<ScreenCastGrab> Open(TFrameForm& frame, QString& problem);
+  // its streams; done is called from the message loop with the grab, or
+  // with null and a message for the user when it cannot. Nothing is called
+  // if the frame window goes first.
+  using Opened = std::function<void(std::unique_ptr<ScreenCastGrab> grab, const QString& problem)>;
+  static void Open(TFrameForm& frame, Opened done);
   ~ScreenCastGrab() override;
 
   // Raises the frame window, finds the hole afresh and copies the pixels
-  // under it from the newest frame of the cast: black where no stream shows
-  // them, and all black until a first frame came. Failed once the cast has
-  // ended.
+  // under it from the newest frame of the stream that shows the monitor
+  // holding the hole's centre (pixels off that monitor are black, and all
+  // are until a first frame came). No picture where the cast does not show
+  // that monitor; failed once the cast has ended.
   GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
+  // The compositor shows that the screen is shared while the cast is open.
+  bool SharesTheScreen() const override { return true; }
 
   // The hole's top-left pixel in the layout at the last grab.
   QPoint LastOrigin() const { return Origin; }
+  // The frames the compositor has sent, all streams together.
+  uint64_t FramesReceived() const;
   // The pixel at point of the layout in the newest frame that shows it:
   // false where none does yet.
   bool NewestPixel(QPoint point, uint8_t bgr[3]) const;

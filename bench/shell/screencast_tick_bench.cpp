@@ -1,10 +1,14 @@
-// How long one tick of the running program takes on a Wayland desktop, the
-// pixels coming from the compositor's screen cast: at 96 by 80, 50% zoom,
-// the grab of 192 by 160 pixels from the newest frame, the encoder, the
-// preview and the file. With --tick-rate-seconds=N it instead records for
-// N seconds on the real timer and counts the ticks against N * 1000 / 63.
+// How long one tick of the running program takes on a Wayland desktop (sway),
+// the pixels coming from the compositor: at 96 by 80, 50% zoom, the grab of
+// 192 by 160 pixels from the newest copy (wlr-screencopy) or, with --cast,
+// the newest frame of the portal's screen cast; the encoder, the preview and
+// the file. With --tick-rate-seconds=N it instead records for N seconds on
+// the real timer, counts the ticks against N * 1000 / 63 and gives the
+// program's processor time. --output=WxH sets the monitor's size, --animate
+// makes the native window under the hole paint a new picture at every frame.
 // The desktop is the tests' own (tests/wayland/wayland_rig.h).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -15,13 +19,23 @@
 #include <vector>
 
 #include "shell/Control.h"
+#include "shell/frame_source.h"
+#include "shell/screencast_grab.h"
+#ifdef BRISKLET_SCREENCOPY
+#include "shell/wlr_screencopy_grab.h"
+#endif
 #include "shell/startup.h"
 #include "tick_bench.h"
 #include "wayland_rig.h"
 
 namespace {
 
-std::string MoviePath() { return (QDir::tempPath() + "/bench_screencast_tick.mvi").toStdString(); }
+// One of its own for each run: runs side by side would each refuse the
+// other's file.
+std::string MoviePath() {
+  return (QDir::tempPath() + QStringLiteral("/bench_screencast_tick-%1.mvi").arg(getpid()))
+      .toStdString();
+}
 
 // New through the program's own handler (which asks the portal for the
 // cast), then Record.
@@ -41,11 +55,35 @@ void BM_GrabOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
+std::string PicturesSent(brisklet::FrameSource& source) {
+  if (auto* cast = dynamic_cast<brisklet::ScreenCastGrab*>(&source)) {
+    return "frames the cast sent: " + std::to_string(cast->FramesReceived());
+  }
+#ifdef BRISKLET_SCREENCOPY
+  if (auto* copy = dynamic_cast<brisklet::WlrScreencopyGrab*>(&source)) {
+    return "copies of the hole's part of the output: " + std::to_string(copy->Copies());
+  }
+#endif
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int tickRateSeconds = 0;
   std::vector<char*> args = brisklet::bench::TakeTickRateSeconds(argc, argv, tickRateSeconds);
+  bool cast = false, animate = false;
+  std::string output;
+  std::erase_if(args, [&](const char* a) {
+    const std::string arg = a;
+    if (arg == "--cast") return cast = true;
+    if (arg == "--animate") return animate = true;
+    if (arg.rfind("--output=", 0) == 0) {
+      output = arg.substr(9);
+      return true;
+    }
+    return false;
+  });
   int count = static_cast<int>(args.size());
 
   // The patched portal backend, built once as the tests build it.
@@ -60,6 +98,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   rig->Enter();
+  if (!output.empty() && !rig->Sway({"output", "HEADLESS-1", "mode", output})) {
+    std::fprintf(stderr, "sway did not take the output size %s\n", output.c_str());
+    return 1;
+  }
+  if (cast) brisklet::CompositorCopiesOutputs = [] { return false; };
   unsetenv("QT_QPA_PLATFORM");
   problem = brisklet::PrepareWindowSystem();
   if (!problem.empty()) {
@@ -78,13 +121,14 @@ int main(int argc, char** argv) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "wayland");
     picture.setProcessEnvironment(environment);
-    picture.start(QStringLiteral(BRISKLET_PATTERN_WINDOW), {});
+    picture.start(QStringLiteral(BRISKLET_PATTERN_WINDOW),
+                  animate ? QStringList{"--animate"} : QStringList{});
     picture.waitForStarted(10000);
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     result = brisklet::bench::MeasureOrBenchmark(tickRateSeconds, count, args.data(),
-                                                 StartRecording, MoviePath());
+                                                 StartRecording, MoviePath(), PicturesSent);
     picture.closeWriteChannel();
     picture.waitForFinished(5000);
     brisklet::DestroyForms();

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +37,12 @@ inline bool ChooseNewMovie(const std::string& path) {
   Form1->FileDlgAnswer = [path] { return QString::fromStdString(path); };
   QTimer::singleShot(0, PropForm, [] { PropForm->accept(); });  // runs inside its exec()
   Form1->NewBtnClick();
+  // A screen cast's portal answers from the message loop.
+  QElapsedTimer waited;
+  waited.start();
+  while (!Form1->StopBtn->isEnabled() && !Form1->NewBtn->isEnabled() && waited.elapsed() < 30000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
   return Form1->MovieRunning();
 }
 
@@ -75,14 +83,21 @@ inline void GrabOnly(benchmark::State& state, StartRecording start, const std::s
 }
 
 // Records on the program's own 63 ms timer for the given time and prints the
-// ticks against seconds * 1000 / 63 and the gaps between them; 0 when the
-// count is within 1% of it.
-inline int MeasureTickRate(int seconds, StartRecording start, const std::string& path) {
+// ticks against seconds * 1000 / 63, the gaps between them and the
+// program's processor time (all its threads); 0 when the count is within 1%
+// of it.
+// What a grab can tell of the pictures the compositor sent, or "".
+using PicturesReport = std::string (*)(FrameSource& source);
+
+inline int MeasureTickRate(int seconds, StartRecording start, const std::string& path,
+                           PicturesReport pictures = nullptr) {
   if (!start()) {
     std::fprintf(stderr, "the recording did not start\n");
     return 1;
   }
   const int64_t first = Form1->State().TickCount;
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   std::vector<qint64> gaps;
   QElapsedTimer clock;
   clock.start();
@@ -95,7 +110,18 @@ inline int MeasureTickRate(int seconds, StartRecording start, const std::string&
   QTimer::singleShot(seconds * 1000, qApp, [] { QApplication::exit(0); });
   QApplication::exec();
   const int ticks = static_cast<int>(Form1->State().TickCount - first);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  if (pictures && Form1->FrameSourceInUse()) {
+    std::printf("%s in %d s\n", pictures(*Form1->FrameSourceInUse()).c_str(), seconds);
+  }
   EndRecording(path);
+  const auto cpuSeconds = [](const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  std::printf("the program's processor time: %.2f%% of one core\n",
+              (cpuSeconds(after) - cpuSeconds(before)) * 100.0 / seconds);
   const double expected = seconds * 1000.0 / 63.0;
   std::sort(gaps.begin(), gaps.end());
   const auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
@@ -125,8 +151,8 @@ inline std::vector<char*> TakeTickRateSeconds(int argc, char** argv, int& second
 
 // The tick-rate count, or else the benchmarks the command line names.
 inline int MeasureOrBenchmark(int seconds, int& count, char** args, StartRecording start,
-                              const std::string& path) {
-  if (seconds > 0) return MeasureTickRate(seconds, start, path);
+                              const std::string& path, PicturesReport pictures = nullptr) {
+  if (seconds > 0) return MeasureTickRate(seconds, start, path, pictures);
   benchmark::Initialize(&count, args);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -76,7 +76,7 @@ class PatternWindow : public QWidget {
 class WatchedGrab final : public FrameSource {
  public:
   WatchedGrab(PatternWindow& pattern, const QString& rawPath)
-      : Pattern(pattern), Inner(MakeFrameSource(*FrameForm)), Raw(rawPath) {
+      : Pattern(pattern), Inner(MadeFrameSource()), Raw(rawPath) {
     Raw.open(QIODevice::WriteOnly);
   }
   GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override {

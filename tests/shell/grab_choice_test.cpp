@@ -2,6 +2,8 @@
 // pure functions, no display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "shell/frame_source.h"
@@ -10,6 +12,7 @@
 #include <spa/param/video/raw.h>
 
 #include "shell/pipewire_cast.h"
+#include "shell/screen_layout.h"
 #endif
 
 namespace brisklet::test {
@@ -20,22 +23,37 @@ constexpr GrabKind kOnXWayland = GrabKind::ScreenCast;
 #else
 constexpr GrabKind kOnXWayland = GrabKind::Qt;  // a build without the screen cast
 #endif
+#ifdef BRISKLET_SCREENCOPY
+constexpr GrabKind kOnWlroots = GrabKind::Screencopy;
+#else
+constexpr GrabKind kOnWlroots = kOnXWayland;
+#endif
+
+bool Copies() { return true; }
+bool DoesNotCopy() { return false; }
+// The compositor is asked only on XWayland.
+bool MustNotBeAsked() {
+  ADD_FAILURE() << "the compositor was asked off XWayland";
+  return true;
+}
 
 TEST(ChooseGrab, PicksByWindowSystemAndWaylandSession) {
   struct Case {
     const char* Platform;
     const char* WaylandDisplay;
+    bool (*CompositorCopies)();
     GrabKind Want;
   };
   const Case cases[] = {
-      {"xcb", "", GrabKind::X11},              // a plain X11 session
-      {"xcb", "wayland-0", kOnXWayland},       // XWayland: its root window shows nothing
-      {"wayland", "wayland-0", GrabKind::Qt},  // asked for by QT_QPA_PLATFORM
-      {"offscreen", "", GrabKind::Qt},
+      {"xcb", "", MustNotBeAsked, GrabKind::X11},              // a plain X11 session
+      {"xcb", "wayland-0", DoesNotCopy, kOnXWayland},          // XWayland: its root shows nothing
+      {"xcb", "wayland-0", Copies, kOnWlroots},                // XWayland on sway
+      {"wayland", "wayland-0", MustNotBeAsked, GrabKind::Qt},  // asked for by QT_QPA_PLATFORM
+      {"offscreen", "", MustNotBeAsked, GrabKind::Qt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Platform) + " / " + c.WaylandDisplay);
-    EXPECT_EQ(ChooseGrab(c.Platform, c.WaylandDisplay), c.Want);
+    EXPECT_EQ(ChooseGrab(c.Platform, c.WaylandDisplay, c.CompositorCopies), c.Want);
   }
 }
 
@@ -127,6 +145,48 @@ TEST(CopyHole, ReadsTheFramePixelUnderEachHolePixelAndLeavesTheRest) {
   }
 }
 
+// A compositor's copy of just the part of a monitor at scale 2 the hole
+// needs, stored top row first or bottom row first: the same pixels as from
+// the whole frame.
+TEST(CopyHole, ReadsAPartOfAFrameAsTheWholeFrame) {
+  const int w = 10, h = 8;
+  const CastPlace place{100, 50, 40, 30, 80, 60};
+  const std::vector<uint8_t> whole = NumberedFrame(80, 60, 0, 1, 2);
+  std::vector<uint8_t> fromWhole(w * h * 3, 7);
+  CopyHole(CastFrame{whole.data(), 80, 60, 80 * 4, 0, 1, 2}, place, 112, 58, w, h,
+           fromWhole.data());
+  const PixelBox box = PixelsRead(MapHole(112, 58, w, h, place));
+  EXPECT_EQ(box.Left, 25);
+  EXPECT_EQ(box.Right, 44);
+  EXPECT_EQ(box.Top, 17);
+  EXPECT_EQ(box.Bottom, 32);
+  // The part: the box and a margin, as a region whose edges fall on whole pixels.
+  const int left = 24, top = 16, pw = 22, ph = 16;
+  std::vector<uint8_t> part(static_cast<size_t>(pw) * ph * 4);
+  for (int y = 0; y < ph; ++y) {
+    std::copy_n(whole.data() + ((top + y) * 80 + left) * 4, pw * 4, part.data() + y * pw * 4);
+  }
+  std::vector<uint8_t> fromPart(w * h * 3, 7);
+  CopyHole(CastFrame{part.data(), pw, ph, pw * 4, 0, 1, 2, left, top}, place, 112, 58, w, h,
+           fromPart.data());
+  EXPECT_EQ(fromPart, fromWhole);
+  // Bottom row first: the first row in memory is the part's last.
+  std::vector<uint8_t> flipped(part.size());
+  for (int y = 0; y < ph; ++y) {
+    std::copy_n(part.data() + y * pw * 4, pw * 4, flipped.data() + (ph - 1 - y) * pw * 4);
+  }
+  std::vector<uint8_t> fromFlipped(w * h * 3, 7);
+  CopyHole(CastFrame{flipped.data() + (ph - 1) * pw * 4, pw, ph, -pw * 4, 0, 1, 2, left, top},
+           place, 112, 58, w, h, fromFlipped.data());
+  EXPECT_EQ(fromFlipped, fromWhole);
+  // A part that lacks some of the hole's pixels leaves them as they were.
+  std::vector<uint8_t> fromLess(w * h * 3, 7);
+  CopyHole(CastFrame{part.data(), pw / 2, ph, pw * 4, 0, 1, 2, left, top}, place, 112, 58, w, h,
+           fromLess.data());
+  EXPECT_EQ(fromLess[0], fromWhole[0]);
+  EXPECT_EQ(fromLess[(w - 1) * 3], 7);
+}
+
 #ifdef BRISKLET_SCREENCAST
 TEST(CopyHole, GivesBlueGreenRedFromEveryLayoutCompositorsSend) {
   const spa_video_format formats[] = {
@@ -152,6 +212,44 @@ TEST(CopyHole, GivesBlueGreenRedFromEveryLayoutCompositorsSend) {
   }
   int b, g, r;
   EXPECT_FALSE(PixelLayout(SPA_VIDEO_FORMAT_NV12, b, g, r));
+}
+
+// Which stream shows the monitor under the hole: RandR's monitors matched
+// to the portal's streams by place and size, never guessed.
+TEST(StreamShowing, MatchesMonitorsByPlaceAndSize) {
+  const MonitorPlace first{0, 0, 1280, 1024}, second{1280, 0, 1280, 1024};
+  const MonitorPlace offset{200, 100, 1280, 1024}, scaled{0, 0, 640, 512};
+  const CastPlace castFirst{0, 0, 1280, 1024, 0, 0}, castSecond{1280, 0, 1280, 1024, 0, 0};
+  const CastPlace placeless{};
+  struct Case {
+    const char* Name;
+    std::vector<MonitorPlace> Monitors;
+    std::vector<CastPlace> Streams;
+    MonitorPlace Under;
+    std::optional<size_t> Want;
+  };
+  const Case cases[] = {
+      {"one monitor", {first}, {castFirst}, first, 0},
+      {"both shared, the second", {first, second}, {castFirst, castSecond}, second, 1},
+      {"only the first shared, hole on the second", {first, second}, {castFirst}, second, {}},
+      // The wlroots portal: 0,0 and the size in pixels, whatever the layout.
+      {"monitor away from the origin", {offset}, {castFirst}, offset, {}},
+      {"scale 2, the stream in pixels", {scaled}, {castFirst}, scaled, {}},
+      {"a portal that gives no place, one monitor", {first}, {placeless}, first, 0},
+      {"a portal that gives no place, two monitors", {first, second}, {placeless}, first, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(StreamShowing(c.Streams, c.Monitors, c.Under), c.Want);
+  }
+}
+
+TEST(MonitorAt, FindsTheMonitorHoldingAPoint) {
+  const std::vector<MonitorPlace> monitors = {{0, 0, 1280, 1024}, {1280, 0, 1280, 1024}};
+  EXPECT_EQ(MonitorAt(monitors, {1279, 1023}), monitors[0]);
+  EXPECT_EQ(MonitorAt(monitors, {1280, 0}), monitors[1]);
+  EXPECT_FALSE(MonitorAt(monitors, {1280, 1024}));
+  EXPECT_FALSE(MonitorAt(monitors, {-1, 10}));
 }
 #endif
 

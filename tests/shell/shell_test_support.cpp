@@ -23,6 +23,7 @@
 #include "shell/Frame.h"
 #include "shell/Help.h"
 #include "shell/Prop.h"
+#include "shell/frame_source.h"
 #include "shell/startup.h"
 #include "shell/video_conversion.h"
 
@@ -87,6 +88,25 @@ void ClickNew(const QString& path, const MovieChoice& choice) {
   Form1->FileDlgAnswer = [path] { return path; };
   AnswerPropForm(choice, true);
   Click(Form1->NewBtn);
+}
+
+std::unique_ptr<FrameSource> MadeFrameSource(QString* why) {
+  bool made = false;
+  std::unique_ptr<FrameSource> result;
+  MakeFrameSource(*FrameForm, [&](std::unique_ptr<FrameSource> source, const QString& problem) {
+    result = std::move(source);
+    if (why) *why = problem;
+    made = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return made; }, 200000)) << "the grab was never made";
+  return result;
+}
+
+void ClickNewAndWait(const QString& path, const MovieChoice& choice) {
+  ClickNew(path, choice);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return Form1->StopBtn->isEnabled() || Form1->NewBtn->isEnabled(); }, 200000))
+      << "New never went on";
 }
 
 void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }

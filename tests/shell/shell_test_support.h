@@ -70,6 +70,15 @@ class MovingPictureSource final : public FrameSource {
   int Grabs = 0;
 };
 
+// The grab New would make for this session, once made (the screen cast's
+// portal answers from the message loop); null, with the message in why,
+// where it cannot be had.
+std::unique_ptr<FrameSource> MadeFrameSource(QString* why = nullptr);
+
+// New through the real button, as ClickNew, then waits until New has
+// gone as far as it goes: a movie runs, or the window is idle again.
+void ClickNewAndWait(const QString& path, const MovieChoice& choice = {});
+
 // A named pipe in folder, as mkfifo makes it.
 QString MakePipe(const QString& folder, const char* name);
 // Opens the pipe for writing and closes it again, as a program with nothing

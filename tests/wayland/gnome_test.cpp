@@ -263,7 +263,7 @@ TEST_F(GnomeCastTest, ChooserAnsweredOnceThenTheRestoreTokenSkipsIt) {
   QString why;
   {
     ChooserAnswerer person(*Gnome, true);
-    ASSERT_TRUE(MakeFrameSource(*FrameForm, &why)) << why.toStdString() << person.Problem;
+    ASSERT_TRUE(MadeFrameSource(&why)) << why.toStdString() << person.Problem;
     EXPECT_EQ(person.Answered, 1) << person.Problem;
   }
   ASSERT_FALSE(QSettings("brisklet", "brisklet").value(kRestoreTokenKey).toString().isEmpty());
@@ -271,7 +271,7 @@ TEST_F(GnomeCastTest, ChooserAnsweredOnceThenTheRestoreTokenSkipsIt) {
   const PortalTimeouts saved = PortalWait;
   PortalWait.ChoiceMs = 8000;
   ChooserAnswerer nobody(*Gnome, false);
-  auto next = MakeFrameSource(*FrameForm, &why);
+  auto next = MadeFrameSource(&why);
   PortalWait = saved;
   EXPECT_TRUE(next) << why.toStdString();
   EXPECT_EQ(nobody.Answered, 0);
@@ -285,7 +285,7 @@ TEST_F(GnomeCastTest, CancelInTheChooserSaysSoAndMakesNoFile) {
     SCOPED_TRACE(name);
     const QString path = Folder.filePath(name);
     auto box = ExpectMessageBox();
-    ClickNew(path);
+    ClickNewAndWait(path);
     ExpectErrorLeftIdle(*box, kCancelled);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
@@ -301,7 +301,7 @@ TEST_F(GnomeCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   std::unique_ptr<FrameSource> made;
   {
     ChooserAnswerer person(*Gnome, true);
-    made = MakeFrameSource(*FrameForm, &why);
+    made = MadeFrameSource(&why);
     ASSERT_TRUE(made) << why.toStdString() << person.Problem;
   }
   std::unique_ptr<ScreenCastGrab> cast(dynamic_cast<ScreenCastGrab*>(made.release()));
@@ -311,7 +311,7 @@ TEST_F(GnomeCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   Form1->SetFrameSource(std::move(watched));
 
   const QString moviePath = Folder.filePath("recorded.mvi");
-  ClickNew(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
+  ClickNewAndWait(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
   // Far enough from the marker that mutter's shadow around the frame
   // window does not darken it.
@@ -422,7 +422,7 @@ TEST_F(GnomeCastTest, CastThatEndsMidMovieStopsItAndKeepsWholeRecords) {
   const QString path = Folder.filePath("ended.mvi");
   {
     ChooserAnswerer person(*Gnome, true);
-    ClickNew(path, {"96", "80", "100%", "Ordered"});
+    ClickNewAndWait(path, {"96", "80", "100%", "Ordered"});
   }
   ASSERT_TRUE(Form1->MovieRunning());
   ASSERT_TRUE(dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse()));

@@ -1,5 +1,6 @@
 // A native Wayland window (Qt's wayland platform) that paints the tick it
-// reads on its standard input, one number a line.
+// reads on its standard input, one number a line; with --animate, the next
+// tick's picture at every frame of a 60 Hz screen as well.
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +22,7 @@ class PatternWindow : public QRasterWindow {
     Tick = k;
     update();
   }
+  int Shown() const { return Tick; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -48,6 +51,11 @@ int main(int argc, char** argv) {
   window.setFlag(Qt::FramelessWindowHint);
   window.resize(brisklet::test::kPatternPlace.size());
   window.show();
+  QTimer animation;
+  if (argc > 1 && std::string(argv[1]) == "--animate") {
+    QObject::connect(&animation, &QTimer::timeout, [&] { window.Show(window.Shown() + 1); });
+    animation.start(16);
+  }
   std::string pending;
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
   QObject::connect(&input, &QSocketNotifier::activated, [&] {

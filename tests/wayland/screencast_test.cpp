@@ -3,6 +3,7 @@
 // Wayland window paints a picture that changes at every tick; the frame
 // window's hole lies over it and the program records it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
@@ -26,12 +28,14 @@
 #include <thread>
 #include <vector>
 
+#include "cast_test_support.h"
 #include "moviefile/movie_reader.h"
 #include "pattern.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
 #include "shell/frame_source.h"
 #include "shell/portal_session.h"
+#include "shell/screen_layout.h"
 #include "shell/screencast_grab.h"
 #include "shell/x11_window.h"
 #include "shell_test_support.h"
@@ -41,74 +45,7 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace brisklet::test {
-
-extern WaylandRig* Rig;
-
 namespace {
-
-// The native window, in a program of its own on Qt's wayland platform.
-class PatternProgram {
- public:
-  bool Start(std::string& problem) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "wayland");
-    environment.remove("DISPLAY");
-    Process.setProcessEnvironment(environment);
-    Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Process.start(QStringLiteral(BRISKLET_PATTERN_WINDOW), {});
-    if (!Process.waitForStarted(10000)) {
-      problem = "the pattern window did not start";
-      return false;
-    }
-    // Placed by sway's rule; the pictures are made for that place.
-    QRect place;
-    const bool placed =
-        QTest::qWaitFor([&] { return (place = PlaceInSway()) == kPatternPlace; }, 10000);
-    if (!placed) {
-      problem = QString("the pattern window is at %1,%2 %3x%4, not where sway's rule puts it")
-                    .arg(place.x())
-                    .arg(place.y())
-                    .arg(place.width())
-                    .arg(place.height())
-                    .toStdString();
-    }
-    return placed;
-  }
-  ~PatternProgram() {
-    Process.closeWriteChannel();  // it ends when its input does
-    if (!Process.waitForFinished(5000)) {
-      Process.kill();
-      Process.waitForFinished(5000);
-    }
-  }
-  void Show(int k) {
-    Process.write(QByteArray::number(k) + '\n');
-    Process.waitForBytesWritten(2000);
-  }
-
- private:
-  static QRect PlaceInSway() {
-    std::string tree;
-    if (!Rig->Sway({"-t", "get_tree"}, &tree)) return {};
-    std::function<QRect(const QJsonObject&)> find = [&](const QJsonObject& node) -> QRect {
-      if (node.value("app_id").toString() == "brisklet-pattern") {
-        const QJsonObject r = node.value("rect").toObject();
-        return {r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
-                r.value("height").toInt()};
-      }
-      for (const char* list : {"nodes", "floating_nodes"}) {
-        for (const QJsonValue child : node.value(list).toArray()) {
-          const QRect found = find(child.toObject());
-          if (!found.isNull()) return found;
-        }
-      }
-      return {};
-    };
-    return find(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
-  }
-
-  QProcess Process;
-};
 
 // The program's own screen-cast grab; before each grab the native window
 // paints the tick's picture, and the grab waits until the cast shows it
@@ -161,53 +98,19 @@ class WatchedCast final : public FrameSource {
   std::vector<QPoint> Origins;
 };
 
-// The picture the native window painted at tick k, seen through a hole of
-// w by h pixels at origin: blue, green, red, rows from the top.
-std::vector<uint8_t> Painted(int k, QPoint origin, int w, int h) {
-  std::vector<uint8_t> picture(static_cast<size_t>(w) * h * 3);
-  uint8_t* p = picture.data();
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x, p += 3) {
-      const QRgb c = PatternAt(k, origin.x() + x, origin.y() + y);
-      p[0] = static_cast<uint8_t>(qBlue(c));
-      p[1] = static_cast<uint8_t>(qGreen(c));
-      p[2] = static_cast<uint8_t>(qRed(c));
-    }
-  }
-  return picture;
-}
-
-// A whole movie: the header and whole records only.
-void ExpectWholeRecords(const QString& path, size_t atLeast) {
-  MovieContents movie;
-  const ReadResult read = ReadMovieFile(QFile::encodeName(path).toStdString(), movie);
-  ASSERT_TRUE(read.ok()) << to_string(read.Error) << " at " << read.Offset;
-  EXPECT_TRUE(ValidateMovie(movie).ok());
-  ASSERT_GE(movie.Records.size(), atLeast);
-  EXPECT_FALSE(movie.Records.back().Cut);
-}
-
+// The portal's cast, also where the compositor would copy its outputs
+// itself, as on sway: what GNOME and KDE give.
 class ScreenCastTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Folder.isValid()); }
-  void TearDown() override { StopIfRunning(); }
-
-  // Moves the frame window, as the user drags it, so that its hole's
-  // top-left lies at layout pixel p.
-  void PlaceHole(QPoint p) {
-    const QPoint window = p - FrameForm->NativeHoleRect().topLeft();
-    // Asked again until sway has the window: it may not have mapped it yet.
-    std::string said;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return Rig->Sway({"[title=\"Video frame$\"]", "move", "absolute", "position",
-                            std::to_string(window.x()), std::to_string(window.y())},
-                           &said);
-        },
-        5000))
-        << said;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return X11RootPosition(*FrameForm) == window; }, 5000));
+  void SetUp() override {
+    ASSERT_TRUE(Folder.isValid());
+    CompositorCopiesOutputs = [] { return false; };
   }
+  void TearDown() override {
+    StopIfRunning();
+    CompositorCopiesOutputs = SavedCopiesOutputs;
+  }
+  bool (*const SavedCopiesOutputs)() = CompositorCopiesOutputs;
 
   QTemporaryDir Folder;
 };
@@ -262,7 +165,7 @@ FrameWindowSeen LookAtFrameWindow(QPoint holeCentre, QPoint border) {
 }
 
 TEST_F(ScreenCastTest, HoleIsTransparentPixelsThatTakeNoClicks) {
-  ClickNew(Folder.filePath("hole.mvi"), {"96", "80", "50%", "None"});
+  ClickNewAndWait(Folder.filePath("hole.mvi"), {"96", "80", "50%", "None"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
   const QRect hole = FrameForm->NativeHoleRect();
   // Painted by now: the tick raises the window and the loop has run.
@@ -281,7 +184,7 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   std::string problem;
   ASSERT_TRUE(pattern.Start(problem)) << problem;
   QString why;
-  std::unique_ptr<FrameSource> made = MakeFrameSource(*FrameForm, &why);
+  std::unique_ptr<FrameSource> made = MadeFrameSource(&why);
   ASSERT_TRUE(made) << why.toStdString();
   std::unique_ptr<ScreenCastGrab> cast(dynamic_cast<ScreenCastGrab*>(made.release()));
   ASSERT_TRUE(cast);
@@ -292,7 +195,7 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   Form1->SetFrameSource(std::move(watched));
 
   const QString moviePath = Folder.filePath("recorded.mvi");
-  ClickNew(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
+  ClickNewAndWait(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
   ASSERT_NO_FATAL_FAILURE(PlaceHole({400, 260}));
   const int startTick = grab.Ticks;
@@ -347,7 +250,8 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
     const QPoint origin = grab.Origins[k];
     // Before the hole had its place it may have shown other windows: those
     // ticks go in as the program saw them.
-    const std::vector<uint8_t> painted = k < startTick ? grab.Grabs[k] : Painted(k, origin, w, h);
+    const std::vector<uint8_t> painted =
+        k < startTick ? grab.Grabs[k] : Painted(k, origin, w, h, kPatternPlace.topLeft());
     raw.write(reinterpret_cast<const char*>(painted.data()), static_cast<qint64>(painted.size()));
     if (k < startTick) continue;
     ASSERT_TRUE(grab.Shown[k]) << "the cast never showed the picture of this tick; " << grab.Missed;
@@ -369,7 +273,7 @@ TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
   std::string problem;
   ASSERT_TRUE(pattern.Start(problem)) << problem;
   const QString path = Folder.filePath("ended.mvi");
-  ClickNew(path, {"96", "80", "100%", "Ordered"});
+  ClickNewAndWait(path, {"96", "80", "100%", "Ordered"});
   ASSERT_TRUE(Form1->MovieRunning());
   auto* grab = dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse());
   ASSERT_TRUE(grab);
@@ -390,17 +294,85 @@ TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
   ExpectWholeRecords(path, 4);
 }
 
+// The program's streams that PipeWire holds connected, as pw-dump lists
+// them: the nodes of the clients this process made.
+int ProgramsStreams() {
+  QProcess dump;
+  dump.start("pw-dump", {});
+  if (!dump.waitForFinished(10000)) return -1;
+  const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+  const auto props = [](const QJsonValue& object) { return object["info"]["props"].toObject(); };
+  QList<int> clients;
+  for (const QJsonValue object : objects) {
+    if (object["type"].toString() == "PipeWire:Interface:Client" &&
+        props(object)["application.process.id"].toVariant().toLongLong() == getpid()) {
+      clients.push_back(object["id"].toInt());
+    }
+  }
+  int streams = 0;
+  for (const QJsonValue object : objects) {
+    streams += object["type"].toString() == "PipeWire:Interface:Node" &&
+               clients.contains(props(object)["client.id"].toInt());
+  }
+  return streams;
+}
+
+TEST_F(ScreenCastTest, ScreenIsSharedOnlyWhileAMovieRuns) {
+  ClickNewAndWait(Folder.filePath("first.mvi"));
+  ASSERT_TRUE(Form1->MovieRunning());
+  ASSERT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 1; }, 10000));
+  Click(Form1->StopBtn);
+  EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 0; }, 10000))
+      << ProgramsStreams() << " streams after Stop";
+  // The chooser would now refuse: the next New records with the kept answer.
+  ASSERT_TRUE(Rig->StartPortalBackend(true));
+  ClickNewAndWait(Folder.filePath("second.mvi"));
+  ASSERT_TRUE(Form1->MovieRunning());
+  EXPECT_TRUE(dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse()));
+  EXPECT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 1; }, 10000));
+  Click(Form1->StopBtn);
+  EXPECT_TRUE(QTest::qWaitFor([] { return ProgramsStreams() == 0; }, 10000));
+}
+
+// The wlroots portal casts one output and places its stream at 0,0
+// whatever the layout: a hole on the other monitor records nothing, and the
+// status says why.
+TEST_F(ScreenCastTest, HoleOnAMonitorTheCastLacksRecordsNothingAndSaysSo) {
+  std::string said;
+  ASSERT_TRUE(Rig->Sway({"create_output"}, &said)) << said;
+  ASSERT_TRUE(
+      Rig->Sway({"output", "HEADLESS-2", "mode", "1280x1024", "position", "1280", "0"}, &said))
+      << said;
+  ASSERT_TRUE(QTest::qWaitFor([] { return RandRMonitors().size() == 2; }, 5000));
+  const QString path = Folder.filePath("outside.mvi");
+  ClickNewAndWait(path);
+  ASSERT_TRUE(Form1->MovieRunning());
+  ASSERT_NO_FATAL_FAILURE(PlaceHole({1500, 300}));
+  Click(Form1->RecBtn);
+  const int64_t ticks = Form1->State().TickCount;
+  QTest::qWait(1000);  // some 16 ticks of the timer
+  EXPECT_EQ(Form1->Info->text(), kOutsideTheSharedScreen);
+  EXPECT_EQ(Form1->State().RecordedTickCount, 0);
+  EXPECT_EQ(Form1->State().TickCount, ticks);  // the ticks did not happen
+  // Back on the monitor the cast shows, it records.
+  ASSERT_NO_FATAL_FAILURE(PlaceHole({400, 260}));
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State().RecordedTickCount >= 5; }, 10000));
+  Click(Form1->StopBtn);
+  ExpectWholeRecords(path, 1);
+}
+
 TEST_F(ScreenCastTest, RestoreTokenSkipsTheChooserOnTheNextRun) {
   QString why;
-  ASSERT_TRUE(MakeFrameSource(*FrameForm, &why)) << why.toStdString();  // this run's answer kept
+  ASSERT_TRUE(MadeFrameSource(&why)) << why.toStdString();  // this run's answer kept
   ASSERT_FALSE(QSettings("brisklet", "brisklet").value(kRestoreTokenKey).toString().isEmpty());
   // The chooser would now refuse: only the kept answer can give the cast.
   ASSERT_TRUE(Rig->StartPortalBackend(true));
-  auto next = MakeFrameSource(*FrameForm, &why);
+  auto next = MadeFrameSource(&why);
   EXPECT_TRUE(next) << why.toStdString();
   // Without the token the chooser is asked, and says no.
   QSettings("brisklet", "brisklet").remove(kRestoreTokenKey);
-  EXPECT_FALSE(MakeFrameSource(*FrameForm, &why));
+  EXPECT_FALSE(MadeFrameSource(&why));
   EXPECT_EQ(why, "Cannot capture the screen: the screen cast was cancelled or refused");
 }
 
@@ -414,7 +386,12 @@ TEST_F(ScreenCastTest, PortalThatDoesNotAnswerTimesOutAndTheLoopRuns) {
   turn.start(50);
   const QString path = Folder.filePath("frozen.mvi");
   auto box = ExpectMessageBox();
+  // New returns at once and goes on from the portal's answer: it never
+  // waits inside a loop of its own.
   ClickNew(path);
+  EXPECT_FALSE(box->Seen);
+  EXPECT_FALSE(Form1->NewBtn->isEnabled());  // one New at a time meanwhile
+  EXPECT_TRUE(QTest::qWaitFor([] { return Form1->NewBtn->isEnabled(); }, 20000));
   Rig->FreezePortal(false);
   PortalWait = saved;
   EXPECT_TRUE(box->Seen);
@@ -429,7 +406,7 @@ TEST_F(ScreenCastTest, PortalThatDoesNotAnswerTimesOutAndTheLoopRuns) {
 // and makes no file.
 void ExpectNewRefused(const QString& path, const QString& text) {
   auto box = ExpectMessageBox();
-  ClickNew(path);
+  ClickNewAndWait(path);
   ExpectErrorLeftIdle(*box, text);
   EXPECT_FALSE(QFile::exists(path));
   EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
