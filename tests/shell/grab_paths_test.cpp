@@ -20,6 +20,7 @@
 #include "shell/frame_source.h"
 #include "shell/qt_screen_grab.h"
 #include "shell/x11_screen_grab.h"
+#include "shell_test_support.h"
 
 namespace brisklet::test {
 namespace {
@@ -257,7 +258,7 @@ TEST_F(GrabPathsTest, ScreenIsTheOneAskedFor) {
 }
 
 TEST_F(GrabPathsTest, X11GrabReadsTheScreenPixelsUnderTheHole) {
-  std::unique_ptr<FrameSource> source = MakeFrameSource(*FrameForm);
+  std::unique_ptr<FrameSource> source = MadeFrameSource();
   auto* x11 = dynamic_cast<X11ScreenGrab*>(source.get());
   ASSERT_NE(x11, nullptr);
   EXPECT_EQ(x11->SharedMemory(), ServerHas(Connection, "MIT-SHM"));
@@ -267,7 +268,7 @@ TEST_F(GrabPathsTest, X11GrabReadsTheScreenPixelsUnderTheHole) {
 TEST_F(GrabPathsTest, QtGrabReadsTheScreenPixelsUnderTheHole) {
   // The grab of a window system without the X11 grab, here on X11 all the same.
   WindowSystemName = [] { return QString("wayland"); };
-  std::unique_ptr<FrameSource> source = MakeFrameSource(*FrameForm);
+  std::unique_ptr<FrameSource> source = MadeFrameSource();
   ASSERT_NE(dynamic_cast<QtScreenGrab*>(source.get()), nullptr);
   if (Format.BitsPerPixel == 8) GTEST_SKIP() << "Qt grabs nothing from a screen of 8 bits a pixel";
   ExpectGrabsAtPlaces(*source, QtWidened);
