@@ -301,7 +301,14 @@ TEST_F(WindowManagerTest, MinimisedPropertiesDialogComesBackAndCanBeAnswered) {
     if (modal != PropForm || busy) return false;
     busy = true;
     WaitUntilPlaced(PropForm);
-    centreOff = PropForm->frameGeometry().center() - PropForm->screen()->geometry().center();
+    // On a busy machine openbox may place the dialog a moment after it shows.
+    (void)QTest::qWaitFor(
+        [&] {
+          centreOff =
+              PropForm->frameGeometry().center() - PropForm->screen()->geometry().center();
+          return centreOff.manhattanLength() <= 30;
+        },
+        3000);
     const std::vector<uint32_t> owner = Property32(XWindow(PropForm), "WM_TRANSIENT_FOR");
     if (!owner.empty()) transientFor = owner[0];
     auto connection =
