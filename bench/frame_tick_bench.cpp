@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FrameTick at the largest grab, 96 by 80 movie pixels from 192 by 160 screen
 // pixels, for each dither method, and at 100% zoom from 96 by 80. The pictures
 // are made in advance; the grab copies one into CaptureBuffer (92 KB at 50%, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-mvi thumbnail against info on a large movie, each run as the
 // program a file manager starts: the wall time of a run, and the peak
 // resident memory of the process (peak_rss_MB). The movie is made once, in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Headers are included by their path from the top of the tree
 # ("moviefile/movie_format.h"), yet a library exports only its own folder:
 # for each folder the build tree holds a tree of its own with a link to it,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package)
 # makes brisklet-converter_VERSION_ARCH.deb of what `cmake --install` puts in
 # place, under /usr. dpkg-shlibdeps works out the libraries it depends on;

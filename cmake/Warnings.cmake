@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every target of the project builds warning-clean with these; with
 # BRISKLET_WERROR a warning fails the build (scripts/test builds so).
 # PipeWire's macros expand to GNU statement expressions, which Clang's

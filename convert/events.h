@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted session: what the user would press and move, and at which tick.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a conversion takes its pictures from: raw frames or a video file. An
 // input is the session's FrameSource: each tick's Grab reads the next picture
 // straight into CaptureBuffer, or says that the input has ended or failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening what a conversion reads: frames, a video through a pipe, an events file.
 #pragma once
 

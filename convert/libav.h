@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FFmpeg's contexts held by std::unique_ptr with their free functions, and
 // the few helpers that the video input's parts share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie buttons of the main window (New, Record, Pause, Stop) in each
 // state of the window: the one set of rules for what can be pressed. The
 // window shows its buttons from it, and a conversion applies the presses of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input that a conversion's settings name, opened.
 #pragma once
 

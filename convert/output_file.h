@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a movie may be written to, for the command line and the window alike.
 #pragma once
 

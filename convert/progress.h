@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a conversion has come, in words: the command line's progress line
 // and the window's status line.
 #pragma once

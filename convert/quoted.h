@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A word from the command line or a file, quoted for a one-line message.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw frames back to back from a file or standard input, one a tick.
 #pragma once
 

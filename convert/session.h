@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One conversion: New, Record unless paused, a tick per picture of the
 // input, Stop. The command line runs it on its main thread; the window runs
 // it on a worker thread and drives it through a SessionControl.

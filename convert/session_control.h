@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buttons and bars of a conversion under way: what the window's GUI
 // thread presses and moves while the session runs on a worker thread, and
 // what an events file presses and moves at its ticks.

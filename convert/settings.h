@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one conversion makes, and of what: the choices of the movie
 // properties dialog and the bars, and for a video the part of it to use.
 // The same for the command line and the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The second part of the video input: which decoded frame each tick shows.
 // Tick k stands at start + k ticks of the video's time and shows the frame a
 // player shows then: the last one started by that time, or the first frame

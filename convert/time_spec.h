@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times of the video as the command line writes them and as messages show
 // them. Plain text and arithmetic, no FFmpeg, so that the command line's
 // parser builds without the video stack.

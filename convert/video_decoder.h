@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first part of the video input: a file's best video stream read and
 // decoded, its frames handed on in the order a player shows them, with their
 // times. Frames that no tick will show are left out where the codec allows:

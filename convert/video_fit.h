@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a video picture is fitted into the grab: which part of it is used, where
 // it lands, and the turn that sets it upright. Plain arithmetic, no FFmpeg, so
 // that the geometry can be tested on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures from a video file, read through FFmpeg's libraries: the picture of
 // tick k is the frame a player shows at start + k ticks of the video's own
 // time. Three parts do the work: the decoder (video_decoder.h) reads and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The third part of the video input: a decoded frame scaled and fitted into
 // the grab, turned upright, in the colours the video declares.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rectangle of the picture that changed noticeably since it was last sent.
 //
 // Column bands 8 pixels wide (one byte of a subframe row) are scanned first,

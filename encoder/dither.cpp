@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShownPlane to the eight gray levels of the phone, by "None", "Ordered" or
 // "Floyd-Steinberg". One pass over the whole picture at every tick, rows from
 // the top, each row from the left: the error shares depend on that order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dithering methods by name: the command line's word and the properties
 // dialog's caption for each, listed in the order the dialog shows them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the shell and the tools drive the encoder with: the buttons, the bars
 // and the frame timer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of the movie being made, and the collaborators at the encoder's edges.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adaptive white level and the Brightness and Contrast bars.
 #include <cstdlib>
 

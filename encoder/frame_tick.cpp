@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One timer tick: a grab in, and while recording is latched, half a frame
 // record out. Two ticks make a pair; both halves of a pair's record follow the
 // latch taken at its first tick and share one rectangle. The writer holds the

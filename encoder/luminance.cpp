@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Grabbed pixels to luminance, 0 black to 1020 white, with BT.601 weights.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processors without a vector form of the 50% row take the portable one.
 #include "encoder/stages.h"
 

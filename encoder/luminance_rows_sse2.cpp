@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 50% row on SSE2, the x86-64 baseline: eight movie pixels a step.
 //
 // After the two source rows are added as 16-bit lanes, the six lanes of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New, Record, Pause and Stop, as the encoder sees them.
 #include <cstring>
 

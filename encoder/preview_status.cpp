@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line: recorded ticks and kilobytes of frame records.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stages of the frame tick, in the order FrameTick calls them, and the
 // tables they share. Internal to the encoder; the shell and the tools use encoder.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four 1-bit subframes of a pair. The phone alternates them, so a pixel's
 // gray comes from the subframes in which it is dark and from the checkerboard
 // parity of its place.

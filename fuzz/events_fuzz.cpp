@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The events file's fuzz target: whatever the bytes, the parser either
 // gives events in the order they apply, each value in its bar's range, or
 // one line that says which line is wrong.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's fuzz target. Besides not crashing, the reader must keep its
 // word: a good parse covers the file exactly with records back to back, a
 // fault lies inside the file and after the records read before it, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the reader's fuzz target, callable from an ordinary program:
 // the libFuzzer entry and the corpus replay test both come through here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's command-line fuzz target: whatever the arguments, the
 // parser either gives settings inside their ranges or a message of one line.
 #include "fuzz/options_fuzz.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ".mvi" movie format, as the phone's player reads it.
 //
 // A file is a 16-byte header followed by frame records, one for each recorded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a movie file back. Every size is checked before a byte is read, so
 // no byte string can make the reader run past its buffer, loop or allocate
 // more than the capped file and one small view a record; a stream holds no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a movie file back: the header and the records, one after another,
 // each checked as it is read. Errors are passed up with the byte offset and
 // the record number where they were found; nothing is printed here.

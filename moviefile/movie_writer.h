@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a movie file: create it, write its header, append frame records
 // through the counted write, close it. POSIX files; a handle of -1 is no file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the buttons that drive the movie, the three bars, the
 // preview panel and the status label, and the frame timer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture frame window " Video frame": a small always-on-top tool window
 // with a see-through hole; the pixels under the hole are the movie's picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: the program's help text, in the user's language, in a
 // read-only memo.
 #pragma once

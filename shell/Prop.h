@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie properties dialog: picture size, zoom and dithering method.
 // Made once at start-up and shown at every New, so it keeps the last choices.
 #pragma once

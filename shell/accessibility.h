@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard and the screen reader: Tab order, focus, shortcut keys and the
 // names a screen reader reads, laid over the forms once they are made.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a conversion in the window tells the user besides the status line:
 // the share done in the window's title, and a desktop notification at its
 // end when the user is looking elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' fonts, with stand-ins where the Windows fonts are missing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place that picks how the frame window's hole is grabbed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the frame window's hole lies in a screen-cast stream. The hole's
 // place comes from XWayland, in the compositor's layout (logical pixels);
 // a stream shows one monitor, at its place in that layout, in frames of the

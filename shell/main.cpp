@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet: records the video under the frame window as a movie for the SL45i,
 // or converts the video file named on the command line.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What drives the movie of the main window: the frame timer of a recording
 // or the worker thread of a conversion. The buttons' handlers ask neither
 // which one runs; the driver says the state of the window, from which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/pipewire_cast.h"
 
 #include <pipewire/pipewire.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen cast's PipeWire streams, read on PipeWire's own thread: each
 // stream keeps the newest frame it delivered, and a grab reads it under a
 // short lock without ever waiting for a new one (frames come only when the

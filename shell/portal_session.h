@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A screen cast of the monitors through xdg-desktop-portal's ScreenCast
 // interface, the one way that GNOME, KDE and the wlroots compositors all
 // offer to read other programs' windows. The portal may show its own

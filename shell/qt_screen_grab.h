@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame window's hole grabbed through Qt's screen grab, for window
 // systems without the X11 grab.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout of the monitors in the X11 coordinates the frame window lives
 // in, as XWayland's RandR monitors give it (logical pixels, also on a
 // scaled monitor), and which stream of a screen cast shows which monitor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame window's hole grabbed from the compositor's screen cast, for a
 // Wayland session, where the program runs on XWayland and X11 shows it
 // nothing of native Wayland windows. The frame window stays an X11 window;

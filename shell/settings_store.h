@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choices the program remembers from one run to the next, in its
 // settings file (~/.config/brisklet/brisklet.conf, beside the screen cast's
 // restore token): the folder of the last movie and the movie properties.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the window system, the application object and the three forms
 // that live from start to exit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sway's own command socket (the i3 IPC protocol at $SWAYSOCK). sway puts
 // every X11 window it maps where it likes (floating ones at the middle of
 // the output) and takes an X11 window's own moves as requests to centre

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recording in the main window: the frame timer ticks from New on, Record
 // and Pause switch writing on and off, and Stop ends the movie at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in the user's language: German and Russian translations of
 // its own texts and of Qt's dialogs, chosen from the locale; English, the
 // source text, for any other.

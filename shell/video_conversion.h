@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converting a video file in the main window. Three ways lead in: brisklet
 // VIDEO on the command line, a video file dropped on the window, and the
 // preview panel's menu item "Convert a video file...". Each runs the save

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program's windows meet the window manager: what their title bars
 // offer, places that keep them wholly on their screen, and a window the
 // user minimised anyway brought back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame window's hole copied by a wlroots compositor (sway and its
 // kin) through wlr-screencopy: the program, on XWayland, also speaks
 // Wayland to the compositor, which copies just the part of the output under

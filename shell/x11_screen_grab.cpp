@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/x11_screen_grab.h"
 
 #include <sys/ipc.h>

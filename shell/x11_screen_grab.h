@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame window's hole grabbed from the X11 root window, through shared
 // memory where the X server offers it and a plain GetImage where it does not.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the screen-cast grab needs from X11 about the frame window, which
 // stays an X11 window on XWayland.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails unless the translation TS is complete for the texts in SOURCES: a copy
 # is brought up to date with lupdate, and lrelease must call every text
 # finished and leave none untranslated.

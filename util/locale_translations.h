@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of a window program in the user's language: Qt's own (the file
 // dialogs' and message boxes' buttons) and the program's, where one of its
 // translations fits the locale; English, the source text, otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command line's options as one table, which both parses the words and
 // writes the options' lines of the usage text, so that the two cannot drift
 // apart. Each program keeps its own wording of a refusal (OptionDialect);

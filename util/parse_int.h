@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole numbers from a command line or a file, read strictly: the whole text
 // is one number, with no space, no '+' and nothing after it.
 #pragma once

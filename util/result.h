@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a step that may fail gives back: its value, or one line for the user
 // that says what failed and why. The tools and the conversion library report
 // their failures this way: `return Failure{"..."};` from a function of any

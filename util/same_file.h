@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether two names are one file, so that a tool never writes over what it reads.
 #pragma once
 

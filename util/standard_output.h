@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a tool's run: what it printed must have reached standard output.
 #pragma once
 

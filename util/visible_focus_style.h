@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A style that shows the keyboard focus however a control came by it.
 // Qt's styles draw the focus only after a Tab: a window that gives its first
 // control the focus when it opens would otherwise let Space press a button

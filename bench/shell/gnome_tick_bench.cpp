@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long one tick of the running program takes on GNOME, the pixels
 // coming from the screen cast of xdg-desktop-portal-gnome: at 96 by 80, 50%
 // zoom, the grab of 192 by 160 pixels from the newest frame, the encoder,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long one tick of the running program takes on a Wayland desktop (sway),
 // the pixels coming from the compositor: at 96 by 80, 50% zoom, the grab of
 // 192 by 160 pixels from the newest copy (wlr-screencopy) or, with --cast,

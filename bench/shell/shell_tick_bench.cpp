@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long one tick of the running program takes at 96 by 80, 50% zoom:
 // the grab of 192 by 160 screen pixels, the encoder, the preview and the
 // file. With --tick-rate-seconds=N it instead records for N seconds on the

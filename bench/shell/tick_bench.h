@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the two whole-tick benchmarks share, whatever desktop they run on:
 // the movie they record, the ticks they time and the tick-rate count of
 // --tick-rate-seconds=N.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Records for 60 s (or $1 s) on the program's own timer and counts the ticks
 # against 60000 / 63; exits non-zero when they are off by more than 1%. On
 # Xvfb with the X11 grab, or with "screencast" as $3 on the tests' Wayland

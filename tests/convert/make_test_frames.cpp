@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes raw frames (bgr24) to standard output for ffmpeg to encode into the
 // test videos: make_test_frames numbered|bands|corner WIDTH HEIGHT FRAMES [FIRST]
 // (FIRST: the number of the first numbered frame, 0 if not given)

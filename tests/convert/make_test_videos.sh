@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the small videos the video input tests read, with ffmpeg, from frames
 # that carry their numbers: make_test_videos.sh FFMPEG MAKE_TEST_FRAMES OUTDIR
 set -euo pipefail

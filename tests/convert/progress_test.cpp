@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress line's text: bar, share, ticks, times and speed.
 #include "convert/progress.h"
 

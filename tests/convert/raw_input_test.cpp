@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw frames as the session's input: the first frame waited for before the
 // movie is made, then one frame a tick, and what a cut or empty file says.
 #include "convert/raw_input.h"

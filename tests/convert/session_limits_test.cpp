@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session at the limits of what a movie may be: past the phone's memory
 // card its progress says so, for the command line's warning.
 #include <gtest/gtest.h>

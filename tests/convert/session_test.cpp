@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion session as the window drives it: on a worker thread, with
 // the bars moved and the buttons pressed from another thread, paused so that
 // it waits, stopped early; and what it reports on the way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures for the generated test videos: each frame says which one it is, so
 // a test can read back which frame a tick was given, also through a lossy codec.
 #pragma once

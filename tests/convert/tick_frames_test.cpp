@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which frame each tick shows, on streams of made-up frame times: the rule
 // itself, the end of the last frame, the start, the errors at the first tick,
 // and a seek that lands too late.

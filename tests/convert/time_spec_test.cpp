@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times on the command line, and in messages.
 #include "convert/time_spec.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and decoding the test videos: frames in the order a player shows
 // them, the frames left out that no tick shows, and what a file that is no
 // video says.

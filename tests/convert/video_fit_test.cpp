@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a video picture lands in the grab: the fit modes, the sample aspect
 // ratio and the display rotation.
 #include "convert/video_fit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which frame each tick gets from a video, on videos whose frames show their
 // numbers (made by make_test_videos.sh): constant and variable frame rates,
 // seeking, the end, fit modes, rotation, damage and the errors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a decoded picture lands in the grab and in which colours, on made-up
 // frames: the fit modes, the pixel aspect, the turns, the declared range and
 // matrix, a change of size, and a pixel format that cannot be converted.

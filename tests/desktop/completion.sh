@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed bash completion, as bash runs it: each case sets the words of
 # a command line and the word being completed, calls the completion function
 # and compares what it offers.

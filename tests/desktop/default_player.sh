@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing the program leaves the user's video player the default: on a
 # desktop without a defaults file, with the package and mpv installed in the
 # same data folder, `xdg-open clip.mp4` starts mpv and `xdg-open movie.mvi`

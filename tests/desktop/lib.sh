@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the desktop tests share: a scratch folder removed on any exit, a
 # failure that says what is wrong, and the build installed into a prefix.
 # Sourced with BUILD (the build folder) set.

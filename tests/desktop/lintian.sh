@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lintian, Debian's package checker, finds no error and no warning in the
 # package that scripts/package makes, and its programs carry every hardening
 # that the package build asks dpkg-buildflags for (lintian's hardening-*

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A manual page keeps up with its program: every option and command that the
 # built program's --help lists, every fixed value it gives an option
 # (--dither none|ordered|floyd-steinberg) and every default it names, is in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed file type names a real movie, by its ending and by its
 # contents, through both ways xdg-mime asks: the generic one (File::MimeInfo's
 # mimetype) and GNOME's (GIO, as file managers do).

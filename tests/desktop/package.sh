@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: cpack builds it from the build folder, its control
 # fields name the maintainer, the section, the libraries and fonts it depends
 # on and what the Wayland grab recommends, apt would install it, it carries

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A double click on a movie plays it: right after the install, with no
 # database updated by hand, the player's entry is the default for the movie
 # type, and its Exec line with %f filled in plays a real movie.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's install steps work as written, on a temporary prefix: the
 # programs built as ./scripts/run builds them (a fresh build folder, no tests),
 # then `cmake --install`, after which the movie type and its player are known

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed thumbnailer's Exec line, with its placeholders filled in as a
 # desktop fills them, makes a PNG of the asked size from a real movie, and
 # fails on a damaged one without leaving a file.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Xfce's thumbnailing service, tumbler, asked over D-Bus on a private session
 # bus, makes the thumbnail of a movie through the installed thumbnailer: it
 # runs brisklet-mvi on a temporary file that it keeps open and reads the

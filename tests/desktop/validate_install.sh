@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every file that `cmake --install` puts in place passes the validator made
 # for its kind; a file of a kind with no check here fails, so nothing new
 # goes out unchecked. Run as: validate_install.sh BUILD SOURCE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dithering methods' names, and the places outside the code that list
 // them and the movie sizes for a user: the bash completion and the manual
 // page of brisklet-convert.

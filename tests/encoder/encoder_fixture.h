@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A heap EncoderState set up for a movie of the given size, as the tests need it.
 #pragma once
 

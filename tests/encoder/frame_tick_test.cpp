@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole ticks: what reaches the movie file, and when.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

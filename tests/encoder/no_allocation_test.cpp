@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nothing is allocated while a movie runs: every buffer is part of the state.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every saved input of the events-file and command-line fuzz targets goes
 // through the target's entry again, so a fault the fuzzer once found stays
 // found. One test a set, so that the hundreds of inputs cost one process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-built movie files for the tests: a header, then records of chosen
 // rectangles, filled with a gray level or with bytes of the test's choosing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie reader: the header and record checks, the cut last record, the
 // walk over a whole file, reading files in pieces, the caps, and the
 // subframe canvases.

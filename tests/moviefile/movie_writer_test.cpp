@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer's file operations on real files.
 #include "moviefile/movie_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every saved fuzz input goes through the fuzz target's entry again, so a
 // fault the fuzzer once found stays found; the hand-made edge inputs must
 // also get their own verdicts, from the parse in memory and from the file.

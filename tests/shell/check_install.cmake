@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks that the program, its
 # desktop entry and its icon land where freedesktop desktops look for them.
 # Run as: cmake -DBUILD=dir -DPREFIX=dir -P check_install.cmake

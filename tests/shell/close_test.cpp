@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the main window during a movie stops the movie before the program
 // ends. In a program of its own: the close ends the application's event loop.
 #include <gtest/gtest.h>

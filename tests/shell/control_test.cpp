@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the user meets it: its look, the movie buttons through
 // New, Record, Pause and Stop, and what New does when a dialog says no or
 // the file cannot be made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the main window during a conversion stops the conversion first:
 // the worker ends, the movie is closed on a whole record, and only then does
 // the program end. In a program of its own: the close ends the event loop.

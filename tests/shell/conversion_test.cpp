@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converting a video file in the main window: the ways in (the command line,
 // a drop, the preview panel's menu), the dialogs, the worker with the
 // buttons and bars, and the movies, which must be what brisklet-convert makes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program on a real X server: a window of our own paints a
 // picture that changes at every tick, the frame window's hole lies over it,
 // and the program records it. The grab must read that window (not the frame

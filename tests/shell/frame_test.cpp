@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture frame window: its size and hole for each movie size, and
 // where the grab takes its pixels from.
 #include "shell/Frame.h"

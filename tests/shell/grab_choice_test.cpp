@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which grab the program takes, and where the hole lies in a screen cast:
 // pure functions, no display.
 #include <gtest/gtest.h>

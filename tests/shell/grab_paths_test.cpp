@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grabs on screens other than the usual 24-bit one with shared memory:
 // without MIT-SHM, at 8, 15, 16 and 30 bits a pixel, and Qt's own grab. The
 // root window's background is a picture written in the screen's own pixel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: one more at every click, with the help text as written.
 #include "shell/Help.h"
 

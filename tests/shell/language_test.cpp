@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows in the user's language (run with BRISKLET_TEST_LANGUAGE set to
 // a German and a Russian locale): the texts are translated, and every label
 // and button still holds its whole text where the window puts it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows keep their layout whatever fonts the system has: no label's
 // text runs into another control or label. Run with the usual fonts and
 // again with only DejaVu, the fallback of a clean system.

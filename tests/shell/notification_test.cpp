@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a conversion, told to the desktop: a fake notification server
 // on the test's own session bus receives what the window sends while the
 // user is busy in another window, and nothing while the window is active.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview panel and the status label, as the frame tick and Stop show them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie properties dialog: its fields, their lists and first choices,
 // and the MovieParams that New reads from them.
 #include "shell/Prop.h"

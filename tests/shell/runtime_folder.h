@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XDG_RUNTIME_DIR for a test process whose environment gives none: Qt wants
 // one, of mode 0700. What runs in it leaves things behind (a D-Bus daemon
 // makes dbus-1/), so the folder goes with all it holds when the process ends.

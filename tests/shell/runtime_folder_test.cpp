@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests' own XDG_RUNTIME_DIR, which must not outlive them.
 #include "runtime_folder.h"
 

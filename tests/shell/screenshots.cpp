@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the README's pictures: the main window while recording, the
 // properties dialog, the frame window over a picture, the help window and the
 // main window converting a video file. Runs its own Xvfb with openbox for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Remembered choices: the last movie's folder and properties come back at
 // the next start; a settings file that cannot serve leaves the defaults and
 // stops nothing.

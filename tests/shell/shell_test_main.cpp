@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window test runs against an X server of its own, with the forms the
 // program makes at start-up.
 #include <gtest/gtest.h>

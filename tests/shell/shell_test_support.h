@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: driving the modal dialogs, starting a movie
 // through the real buttons, and a picture source that needs no screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the windows behave for the user: where a window the program places
 // goes on its screen, the keyboard on the main window, and the help text's
 // caret.

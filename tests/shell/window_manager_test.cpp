@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows as a window manager sees them, read back from the X server:
 // the hints they give, what becomes of a window the user minimises anyway,
 // where the windows open, and the frame window's place from movie to movie.

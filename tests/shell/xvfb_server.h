@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An X server of the test's own: Xvfb on a display number it picks itself,
 // optionally with the openbox window manager, ended with the test.
 #pragma once

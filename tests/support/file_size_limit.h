@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file size limit for the length of a scope: writes past it fail part way,
 // as on a full disk, for root too, instead of ending the test by SIGXFSZ.
 #pragma once

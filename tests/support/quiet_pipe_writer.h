@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program that writes into a named pipe and then goes quiet: it opens the
 // pipe for writing once a reader has opened it, writes its bytes (failing if
 // that reader has gone), and holds

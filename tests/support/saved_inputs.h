@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saved inputs of a fuzz target, for the tests that replay them.
 #pragma once
 

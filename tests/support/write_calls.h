@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A count of the write calls the process makes, for the tests that each
 // frame record reaches the file in one write.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tools started with standard input, output or error closed (0<&-, 1>&-,
 // 2>&-): what they open never becomes descriptor 0, 1 or 2, so a message is
 // never written into a movie, nor a movie read as standard input. Each runs

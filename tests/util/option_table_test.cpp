@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option table: one table parses the words and writes the usage lines,
 // each program wording its own refusals.
 #include "util/option_table.h"

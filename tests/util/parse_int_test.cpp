@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers from command lines and events files: the whole word is one number, or none.
 #include "util/parse_int.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telling whether two names are one file: links, hard links, standard input.
 #include "util/same_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closed standard descriptors are opened on /dev/null, so that the next file
 // opened is never standard input, output or error.
 #include "util/standard_descriptors.h"

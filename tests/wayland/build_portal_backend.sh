@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds xdg-desktop-portal-wlr from Debian's own source package into the
 # folder given, with one change: a cast starts when wlr-screencopy offers a
 # shared-memory format but no dma-buf one, which is always so without a GPU

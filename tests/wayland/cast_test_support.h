@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Wayland tests share: the native window they record, in a
 // program of its own, and the pictures it paints.
 #pragma once

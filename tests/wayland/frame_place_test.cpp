@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame window on sway keeps the place that sway moved it to, from one
 // movie to the next. sway places a mapped X11 window only through its own
 // commands; the program asks for the kept place when it maps the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A GNOME desktop of the test's own, with no person and no GPU: mutter
 // (headless, one virtual monitor) with XWayland, PipeWire and WirePlumber,
 // and xdg-desktop-portal with its GNOME backend, on a private session bus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on GNOME: mutter with XWayland, the pixels from the screen
 // cast of xdg-desktop-portal-gnome, whose chooser the test answers as a
 // person would, through mutter's own remote-desktop input. A native Wayland

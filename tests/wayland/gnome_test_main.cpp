@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every GNOME test runs on a GNOME desktop of its own (see gnome_rig.h),
 // with the forms the program makes at start-up, on XWayland.
 // BRISKLET_GNOME_SCALE=2 gives the virtual monitor (then 2560 by 2048

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture a native Wayland window paints for the screen-cast tests: at
 // tick k, a fixed colour field with a block that moves from tick to tick,
 // and a marker in the window's top-left corner that says which tick it is,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A native Wayland window (Qt's wayland platform) that paints the tick it
 // reads on its standard input, one number a line; with --animate, the next
 // tick's picture at every frame of a 60 Hz screen as well.

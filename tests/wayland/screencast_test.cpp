@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a Wayland desktop: it runs on XWayland, and the pixels
 // come from the compositor's screen cast through the portal. A native
 // Wayland window paints a picture that changes at every tick; the frame

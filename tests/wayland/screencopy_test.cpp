@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on sway with the screen layouts people have: two monitors
 // side by side, a monitor away from the origin, scales 2 and 1.5. sway
 // copies the output under the hole through wlr-screencopy; every movie is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Wayland desktop of the test's own, with no person and no GPU: sway
 // (headless, the pixman renderer) with XWayland, PipeWire and WirePlumber,
 // and xdg-desktop-portal with its wlroots backend, each on a private

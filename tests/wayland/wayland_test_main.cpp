@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen-cast test runs on a Wayland desktop of its own (see
 // wayland_rig.h), with the forms the program makes at start-up, on
 // XWayland. BRISKLET_RIG says which desktop: "full" (the default),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the frame number that each tick of a movie shows, one a line, for
 // movies made of numbered test pictures: the first subframe of each tick
 // (subframe 1 for a record's first tick, 3 for its second) read as a black

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-convert: a movie for the Siemens SL45i from a video file or from
 // raw pictures, without a window.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the rendered records as one looping animated GIF through giflib,
 // at the movie's real speed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-mvi: looks into ".mvi" movies. info, check, render and thumbnail
 // walk the records as they read them, holding one piece of the file; play
 // reads the whole file. The outcome becomes the exit status: 0 done, 1 a bad or

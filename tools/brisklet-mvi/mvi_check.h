@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `brisklet-mvi check` says about a movie: the first fault, told with
 // the bytes that make it, or the warning of a killed recording.
 #pragma once

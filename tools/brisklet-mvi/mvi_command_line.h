@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command lines of brisklet-mvi info, check, render and play. "--" ends
 // the options, as in getopt's tools: what follows is a FILE even when it
 // starts with "-".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the movie commands of brisklet-mvi share: their exit statuses, the
 // movie's path, and how a fault of reading it is told.
 #pragma once

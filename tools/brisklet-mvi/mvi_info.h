@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `brisklet-mvi info` tells about a movie, as text or as one JSON object.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `brisklet-mvi play`: a window that plays the movie at its real speed.
 #pragma once
 

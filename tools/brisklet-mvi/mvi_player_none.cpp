@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Built in place of the player when Qt 6 Widgets was not found.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/brisklet-mvi/mvi_render.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie as the phone shows it: the subframe canvases turned into
 // pictures, either the time-weighted blend of the four subframes or the four
 // 1-bit pictures side by side.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One picture of a movie for file managers: the record a tenth of the way in,
 // blended as the phone shows it, enlarged by a whole number so that the
 // movie's pixels stay square and sharp, and no larger than the size asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file that render writes, whole or not at all: a picture goes into a
 // temporary file beside its name and is renamed over it once complete, so a
 // failure (a full disk, the file size limit) leaves what was there before;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player window: the movie flickered subframe by subframe as the phone
 // shows it, or blended, with play/pause, step, a record counter and a zoom.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a composed picture as a palette PNG through libpng.
 #pragma once
 

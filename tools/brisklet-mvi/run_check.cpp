@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-mvi check: every promise of the format, to the first fault.
 #include <cstdio>
 

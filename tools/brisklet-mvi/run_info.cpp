@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-mvi info: what a movie holds, as text or JSON.
 #include <cstdio>
 #include <string>

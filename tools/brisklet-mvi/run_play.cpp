@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-mvi play: the whole movie read, then shown in a window.
 #include <cstdint>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-mvi render: the movie as PNG pictures or an animated GIF.
 #include <cstdio>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page: the three panels, the movie properties they share, and what the
 // browser must have for them.
 import { DITHERS, FITS } from './engine.js';

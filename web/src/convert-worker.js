@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converts a video file in the background: the file is read a piece at a
 // time (video-file.js), WebCodecs decodes it (frame-decoder.js), and the
 // encoder makes the movie. Tick k stands at start + k x 63 ms of the video's

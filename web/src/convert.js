@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel that converts a video file: the worker does the work, this file
 // shows how far it has come and offers the movie.
 import {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rectangle over the shared picture that a recording takes, the
 // browser's stand-in for the frame window's hole: dragged with the mouse or
 // a finger, moved with the arrow keys (Shift for steps of 10), always wholly

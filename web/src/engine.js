@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder and the movie reader, compiled to WebAssembly, as the page and
 // its worker call them. Every pixel rule lives in the module; this file only
 // moves bytes in and out of it.

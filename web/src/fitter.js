@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A VideoFrame scaled into the grab as brisklet-convert fits it: its planes
 // averaged by the module where the frame has 8-bit planes, else drawn by the
 // browser (whose scaling differs a little).

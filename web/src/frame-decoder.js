@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WebCodecs decoding for the conversion: packets in, frames handed on in
 // order to take (an async function), a few packets ahead of it. A packet
 // that the decoder refuses closes the decoder: a new one starts at the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which H.264 packets no other picture refers to: their slices all have a
 // nal_ref_idc of 0, so a decoder may go without them, as brisklet-convert's
 // lets it where no tick shows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel that looks at a movie: what brisklet-mvi info and check say of
 // it, and the movie played at its real speed, 126 ms a record, blended or
 // flickering its four subframes as the phone does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel that records a shared screen, window or tab: a rectangle of the
 // movie's size x zoom over the shared picture is what the encoder takes every
 // 63 ms, on the clock of tick-worker.js. Share makes the movie and shows the

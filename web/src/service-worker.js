@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the page's files so that it works offline once loaded: each request
 // is answered from the network when it can be, else from the copy kept.
 const CACHE = 'brisklet-v1';

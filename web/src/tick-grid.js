@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the ticks of a conversion fall in the video's time, as
 // brisklet-convert's tick grid places them: tick k at start + k x 63 ms,
 // ticks stopping once they reach start + duration (-1: at the video's end).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording's clock: tick k is due at the start + k x 63 ms, so a late
 // tick makes the next one sooner and the ticks never drift. It runs in a
 // worker because a browser slows the timers of a page that is hidden, as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A video file as the conversion reads it: mediabunny finds its video
 // stream and hands out its packets, a piece of the file at a time.
 import { ALL_FORMATS, BlobSource, EncodedPacketSink, Input } from './vendor/mediabunny.js';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the page says of input it cannot use, and that it offers no movie
 // then: a file that is no video, a codec the browser cannot decode, a
 // damaged video (skipped and counted, the rest kept), a capture refused, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's conversion against brisklet-convert: the same movie bytes from
 // the pixels the page fed the encoder (with the bar moves and Stop it logged
 // as an events file), and the same frame at every tick of numbered videos.

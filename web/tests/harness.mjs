@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the page's tests share: the built page served from 127.0.0.1, Debian's
 // Chromium started headless with a profile of its own, the programs from the
 // build folder, and the page's test results brought back as bytes.

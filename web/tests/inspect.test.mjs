@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's look at a movie against brisklet-mvi's: info (as text and as
 // JSON) and check say the same, with the same exit status, of the golden
 // movies, of a movie cut short and of malformed ones.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the page tests' videos with ffmpeg from pictures that carry their
 # frame numbers: make_videos.sh MAKE_TEST_FRAMES OUTDIR
 set -euo pipefail

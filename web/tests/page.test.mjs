@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page as a whole: it asks no server but its own, every control has a
 // name for a screen reader, and once loaded it starts again offline.
 import assert from 'node:assert/strict';

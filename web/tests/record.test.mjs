@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording with Chromium's fake capture device: the movie equals
 // brisklet-convert --raw --paused of the cropped pixels the page fed, with
 // Record, Pause and the bars as the page logged them, also after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What brisklet-mvi info and check say about a movie the page holds in
 // memory, in the same words: the same reader walks its records, and the same
 // summary and fault texts tell the outcome. The player builds the subframe

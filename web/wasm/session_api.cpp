@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder as the page drives it, one tick at a time: the page puts each
 // picture into the grab buffer and calls bw_tick, and presses and moves the
 // buttons and bars between ticks, as brisklet-convert's session and the main

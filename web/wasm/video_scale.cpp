@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A decoded video picture (the planes of a WebCodecs VideoFrame) scaled into
 // the grab as brisklet-convert's scaler does it: each plane averaged over
 // the area that a scaled pixel covers, in the video's own colours, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the module's parts share: the grab buffer of the movie being made and
 // the fit plan of the video's pictures.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every control of every window has a name for a screen reader: the main
 window, the movie properties, the help window and the player, read through
 AT-SPI as Orca reads them.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The keyboard alone makes movies: New video, the movie properties, Record,
 Pause, Stop and the help through their keys, then a video file converted in
 the window, all typed with xdotool as a user without a mouse would.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command in a desktop session of its own: an Xvfb server, a session
 # bus with the accessibility bus behind it, and a home, runtime and settings
 # folder that are removed afterwards. The command sees DISPLAY and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running brisklet-convert from a test as a user would, with files named
 // after the running test, since ctest runs the tests side by side.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-convert when things happen around it: a file that appears while
 // it starts, a signal or a kill at any moment, a last picture that makes
 // only half a record. Whatever happens, what is left is a movie that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-convert as a user runs it: options, messages, exit status and the bytes it writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-convert on video files as a user runs it: the same movie as from the
 // same pictures given raw, its messages and exit status, and the progress line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-convert's command line: "--" ends the options, as in getopt's
 // tools, so that an INPUT or OUTPUT may start with "-" after it.
 #include "tools/brisklet-convert/options.h"

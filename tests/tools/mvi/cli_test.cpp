@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-mvi as a user runs it: what each command prints, its exit status,
 // the files render writes, and that no saved fuzz input can upset it.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-mvi's command lines: "--" ends the options of every command, as
 // in getopt's tools, so that a FILE may start with "-" after it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the brisklet-mvi tests share: a scratch folder, running a program and
 // catching its output, reading back the pictures it writes, and the standard
 // fixture movie.

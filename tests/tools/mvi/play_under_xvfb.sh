@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # brisklet-mvi play on a real X server of its own: the window comes up on the
 # screen, plays, and closes by itself with status 0.
 # usage: play_under_xvfb.sh BRISKLET_MVI MOVIE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player window without a screen (QT_QPA_PLATFORM=offscreen): which
 // subframe is shown when, stepping, the counter, the blend and the zoom.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer: shades from the subframe table, enlargement, the outline,
 // the four subframes side by side, the PNG pictures and the animated GIF.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Movies made by brisklet-convert --raw from known pictures, read back: the
 // canvases hold the gray levels that went in, each level renders to the
 // shades of its subframe bits, a still screen gives one whole record and then

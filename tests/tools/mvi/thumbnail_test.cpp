@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brisklet-mvi thumbnail: which record it shows, the picture's size and its
 // pixels against render's picture of the same record, that a bad movie or a
 // bad command line leaves no file behind, and that the picture goes into the
