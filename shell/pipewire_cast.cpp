@@ -240,7 +240,7 @@ bool PixelLayout(uint32_t format, int& blue, int& green, int& red) {
   return false;
 }
 
-PipeWireCast::PipeWireCast(std::unique_ptr<State> state) : S(std::move(state)) {}
+PipeWireCast::PipeWireCast(std::unique_ptr<State> state) : Connection(std::move(state)) {}
 PipeWireCast::~PipeWireCast() = default;
 
 std::unique_ptr<PipeWireCast> PipeWireCast::Open(int fd, const std::vector<uint32_t>& nodes,
@@ -295,18 +295,18 @@ std::unique_ptr<PipeWireCast> PipeWireCast::Open(int fd, const std::vector<uint3
   return std::unique_ptr<PipeWireCast>(new PipeWireCast(std::move(state)));
 }
 
-size_t PipeWireCast::StreamCount() const { return S->Slots.size(); }
+size_t PipeWireCast::StreamCount() const { return Connection->Slots.size(); }
 
 bool PipeWireCast::ReadNewest(size_t i, ReadFrame read, void* context) const {
-  const CastSlot& slot = *S->Slots[i];
+  const CastSlot& slot = *Connection->Slots[i];
   std::lock_guard<std::mutex> lock(slot.Mutex);
   if (slot.Front.Pixels == nullptr) return false;
   read(slot.Front, context);
   return true;
 }
 
-uint64_t PipeWireCast::Frames(size_t i) const { return S->Slots[i]->Frames.load(); }
+uint64_t PipeWireCast::Frames(size_t i) const { return Connection->Slots[i]->Frames.load(); }
 
-bool PipeWireCast::Failed() const { return S->Broken.load(); }
+bool PipeWireCast::Failed() const { return Connection->Broken.load(); }
 
 }  // namespace brisklet

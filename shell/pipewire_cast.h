@@ -48,7 +48,7 @@ class PipeWireCast {
 
  private:
   explicit PipeWireCast(std::unique_ptr<State> state);
-  std::unique_ptr<State> S;
+  std::unique_ptr<State> Connection;  // the PipeWire loop, its streams and their newest buffers
 };
 
 }  // namespace brisklet

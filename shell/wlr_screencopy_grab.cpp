@@ -484,13 +484,13 @@ std::unique_ptr<WlrScreencopyGrab> WlrScreencopyGrab::Connect(TFrameForm& frame)
 }
 
 WlrScreencopyGrab::WlrScreencopyGrab(TFrameForm& frame, std::unique_ptr<State> state)
-    : Frame(frame), S(std::move(state)) {}
+    : Frame(frame), Connection(std::move(state)) {}
 
 WlrScreencopyGrab::~WlrScreencopyGrab() = default;
 
-uint64_t WlrScreencopyGrab::Copies() const { return S->Copies; }
+uint64_t WlrScreencopyGrab::Copies() const { return Connection->Copies; }
 
-void WlrScreencopyGrab::ReadAnswers() { brisklet::ReadAnswers(*S); }
+void WlrScreencopyGrab::ReadAnswers() { brisklet::ReadAnswers(*Connection); }
 
 GrabResult WlrScreencopyGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor;
@@ -501,7 +501,7 @@ GrabResult WlrScreencopyGrab::Grab(const MovieParams& params, uint8_t* captureBu
   if (const auto place = X11RootPosition(Frame)) {
     Origin = *place + Frame.NativeHoleRect().topLeft();
   }
-  State& s = *S;
+  State& s = *Connection;
   s.LastGrab = Clock::now();
   Pump(s, 0);
   if (s.Broken) return GrabResult::Failed;

@@ -51,7 +51,7 @@ class WlrScreencopyGrab final : public FrameSource {
   WlrScreencopyGrab(TFrameForm& frame, std::unique_ptr<State> state);
 
   TFrameForm& Frame;
-  std::unique_ptr<State> S;
+  std::unique_ptr<State> Connection;  // the Wayland connection, its outputs and the copy under way
   QPoint Origin;
 };
 
