@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "convert/time_spec.h"
+#include "convert/time_text.h"
 
 namespace brisklet {
 

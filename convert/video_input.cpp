@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert/time_spec.h"
+#include "convert/time_text.h"
 #include "convert/video_scaler.h"
 
 namespace brisklet {

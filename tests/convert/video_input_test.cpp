@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/time_spec.h"
+#include "convert/time_text.h"
 #include "test_pictures.h"
 
 extern "C" {

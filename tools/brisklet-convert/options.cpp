@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "convert/quoted.h"
-#include "convert/time_spec.h"
+#include "convert/time_text.h"
 #include "convert/video_fit.h"
 #include "encoder/dither_methods.h"
 #include "moviefile/movie_format.h"

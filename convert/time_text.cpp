@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "convert/time_spec.h"
+#include "convert/time_text.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times on the command line, and in messages.
-#include "convert/time_spec.h"
+#include "convert/time_text.h"
 
 #include <gtest/gtest.h>
 
