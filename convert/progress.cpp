@@ -37,9 +37,14 @@ std::string FormatClock(double seconds) {
 std::string FormatSessionStatus(const SessionProgress& p) {
   char status[kStatusTextSize];
   FormatStatusText(p.Frames, p.BytesWritten, status);
-  if (p.ExpectedTicks <= 0) return status;
-  return std::to_string(static_cast<int>(ShareDone(p.Ticks, p.ExpectedTicks) * 100)) +
-         "%: " + status;
+  const int share = SharePercent(p);
+  if (share < 0) return status;
+  return std::to_string(share) + "%: " + status;
+}
+
+int SharePercent(const SessionProgress& p) {
+  if (p.ExpectedTicks <= 0) return -1;
+  return static_cast<int>(ShareDone(p.Ticks, p.ExpectedTicks) * 100);
 }
 
 std::string FormatProgress(const ProgressReport& r) {

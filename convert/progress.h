@@ -25,6 +25,9 @@ std::string FormatProgress(const ProgressReport& report);
 // the share done, when the input can tell its length, and the status text.
 std::string FormatSessionStatus(const SessionProgress& progress);
 
+// The whole percent done, or -1 where the input's length is not known.
+int SharePercent(const SessionProgress& progress);
+
 // "0:07", "12:05", "1:02:03": whole seconds, rounded down.
 std::string FormatClock(double seconds);
 

@@ -290,6 +290,7 @@ SessionResult FinishSession(RunningSession& run) {
   }
   EndMovie(s, run.Keeper);  // Stop: the unfinished pair is cut, the status shown, the file closed
   result.Status = run.Keeper.last;
+  result.Records = static_cast<int64_t>(s.Writer.RecordCount);
   return result;
 }
 

@@ -47,6 +47,7 @@ struct SessionResult {
   std::string Problem;   // one line naming the fault, or remarks (skipped packets, a cut
                          // half record), one a line; or empty
   int64_t Ticks = 0;     // ticks converted
+  int64_t Records = 0;   // whole records the movie keeps
   bool Ok() const { return Fault == SessionFault::None; }
 };
 

@@ -6,11 +6,9 @@
 #include <QFileInfo>
 #include <QVariant>
 #include <QWidget>
-#include <cctype>
 
 #include "convert/session.h"
 #include "moviefile/movie_format.h"
-#include "moviefile/movie_reader.h"
 #include "moviefile/movie_writer.h"
 #include "shell/desktop_notification.h"
 
@@ -34,34 +32,18 @@ QString PlayTime(int64_t milliseconds) {
 
 }  // namespace
 
-void ShowConversionShare(QWidget& window, const std::string& status) {
-  size_t digits = 0;
-  while (digits < status.size() && std::isdigit(static_cast<unsigned char>(status[digits]))) {
-    ++digits;
-  }
-  if (digits == 0 || status.compare(digits, 2, "%:") != 0) return;
+void ShowConversionShare(QWidget& window, int percent) {
+  if (percent < 0) return;
   const QString caption = Caption(window);
   window.setProperty(kCaptionProperty, caption);
-  window.setWindowTitle(
-      QStringLiteral("%1% - %2").arg(QString::fromStdString(status.substr(0, digits)), caption));
-}
-
-int64_t MoviePlayMilliseconds(const std::string& path) {
-  MovieStream stream;
-  if (!OpenMovieStream(stream, path).ok()) return -1;
-  FrameRecordView record;
-  bool more = true;
-  while (more) {
-    if (!NextMovieRecord(stream, record, more).ok()) break;  // the whole records before count
-  }
-  return stream.Records * RecordMilliseconds(stream.Header.FrameDelayCode);
+  window.setWindowTitle(QStringLiteral("%1% - %2").arg(percent).arg(caption));
 }
 
 ConversionEndText DescribeConversionEnd(const QString& moviePath, const SessionResult& result) {
   const QString name = QFileInfo(moviePath).fileName();
   if (result.Ok()) {
-    const int64_t playMs = MoviePlayMilliseconds(QFile::encodeName(moviePath).toStdString());
-    QString body = playMs >= 0 ? QStringLiteral("%1, %2").arg(name, PlayTime(playMs)) : name;
+    const int64_t playMs = result.Records * RecordMilliseconds(kFrameDelayCode);
+    const QString body = QStringLiteral("%1, %2").arg(name, PlayTime(playMs));
     return {QCoreApplication::translate("Brisklet", "Movie made"), body, false};
   }
   // As the window's error box says it.

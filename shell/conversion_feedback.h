@@ -13,8 +13,8 @@ namespace brisklet {
 
 struct SessionResult;
 
-// The status line's "N%: ..." of a conversion, shown as "N% - caption".
-void ShowConversionShare(QWidget& window, const std::string& status);
+// The share done of a conversion, shown as "N% - caption"; nothing for -1.
+void ShowConversionShare(QWidget& window, int percent);
 
 // At the end: the title as before, and when the window is not the active
 // one, a notification with the movie's name and length, or the failure.
@@ -27,8 +27,5 @@ struct ConversionEndText {
   bool Failure;
 };
 ConversionEndText DescribeConversionEnd(const QString& moviePath, const SessionResult& result);
-
-// The play time of the movie at path, from its records; -1 if it cannot be read.
-int64_t MoviePlayMilliseconds(const std::string& path);
 
 }  // namespace brisklet

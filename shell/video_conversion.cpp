@@ -87,6 +87,7 @@ struct ConversionWorker final : Presentation {
     int W = 0, H = 0;
     Rect ChangeRect;
     std::string Status;  // the status line
+    int SharePercent = -1;  // of the whole video, -1 if its length is not known
   };
   std::mutex Lock;
   Picture Shown;
@@ -138,6 +139,7 @@ struct ConversionWorker final : Presentation {
       Shown.H = s.Params.H;
       Shown.ChangeRect = s.ChangeRect;
       Shown.Status = FormatSessionStatus(progress);
+      Shown.SharePercent = SharePercent(progress);
       post = !ShownWaiting;
       ShownWaiting = true;
     }
@@ -317,7 +319,7 @@ void VideoConversion::ShowProgress() {
   if (picture.Preview.empty()) return;
   Form.DrawPreviewPicture(picture.Preview.data(), picture.W, picture.H, picture.ChangeRect);
   Form.ShowStatus(picture.Status.c_str());
-  ShowConversionShare(Form, picture.Status);
+  ShowConversionShare(Form, picture.SharePercent);
 }
 
 void VideoConversion::Record() {

@@ -20,6 +20,8 @@
 #include <QVariantMap>
 #include <atomic>
 
+#include "moviefile/movie_format.h"
+#include "moviefile/movie_reader.h"
 #include "shell/Control.h"
 #include "shell/conversion_feedback.h"
 #include "shell/video_conversion.h"
@@ -27,6 +29,19 @@
 
 namespace brisklet::test {
 namespace {
+
+// The play time of the movie at path, read from its records, to hold the
+// notification's length to the file; -1 if it cannot be read.
+int64_t MoviePlayMilliseconds(const std::string& path) {
+  MovieStream stream;
+  if (!OpenMovieStream(stream, path).ok()) return -1;
+  FrameRecordView record;
+  bool more = true;
+  while (more) {
+    if (!NextMovieRecord(stream, record, more).ok()) break;  // the whole records before count
+  }
+  return stream.Records * RecordMilliseconds(stream.Header.FrameDelayCode);
+}
 
 constexpr char kCaption[] = "Brisklet Converter for SL45i";
 
