@@ -6,7 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
 
+#include "encoder/dither_methods.h"
+#include "moviefile/movie_format.h"
 #include "shell/Control.h"
 #include "shell/Prop.h"
 
@@ -21,9 +24,19 @@ constexpr char kZoomKey[] = "movie/zoom";
 constexpr char kDitherKey[] = "movie/dither";
 
 // Stored by meaning rather than by the lists' shown texts, which follow the
-// user's language; the names are brisklet-convert's option values.
-const char* const kZoomValues[] = {"50", "100"};
-const char* const kDitherValues[] = {"none", "ordered", "floyd-steinberg"};
+// user's language; the names are brisklet-convert's option values ("50",
+// "floyd-steinberg"), in the order the properties dialog lists them.
+QStringList ZoomValues() {
+  QStringList values;
+  for (const MovieZoom& zoom : kMovieZooms) values << QString(zoom.Percent).remove('%');
+  return values;
+}
+
+QStringList DitherValues() {
+  QStringList values;
+  for (const DitherMethodName& method : kDitherMethods) values << method.Name;
+  return values;
+}
 
 // The same file as the screen cast's restore token.
 QSettings ProgramSettings() { return QSettings("brisklet", "brisklet"); }
@@ -33,17 +46,14 @@ void ChooseText(QComboBox& list, const QString& text) {
   if (index >= 0) list.setCurrentIndex(index);
 }
 
-template <size_t N>
-void ChooseValue(QComboBox& list, const char* const (&values)[N], const QString& value) {
-  for (size_t i = 0; i < N; ++i) {
-    if (value == values[i] && static_cast<int>(i) < list.count()) list.setCurrentIndex(int(i));
-  }
+void ChooseValue(QComboBox& list, const QStringList& values, const QString& value) {
+  const int index = static_cast<int>(values.indexOf(value));
+  if (index >= 0 && index < list.count()) list.setCurrentIndex(index);
 }
 
-template <size_t N>
-QString ValueOf(const QComboBox& list, const char* const (&values)[N]) {
+QString ValueOf(const QComboBox& list, const QStringList& values) {
   const int index = list.currentIndex();
-  return index >= 0 && index < static_cast<int>(N) ? values[index] : QString();
+  return index >= 0 && index < values.size() ? values[index] : QString();
 }
 
 void Restore(TForm1& form, TPropForm& properties) {
@@ -53,8 +63,8 @@ void Restore(TForm1& form, TPropForm& properties) {
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) form.FileDlg->setDirectory(folder);
   ChooseText(*properties.W, settings.value(kWidthKey).toString());
   ChooseText(*properties.H, settings.value(kHeightKey).toString());
-  ChooseValue(*properties.Z, kZoomValues, settings.value(kZoomKey).toString());
-  ChooseValue(*properties.D, kDitherValues, settings.value(kDitherKey).toString());
+  ChooseValue(*properties.Z, ZoomValues(), settings.value(kZoomKey).toString());
+  ChooseValue(*properties.D, DitherValues(), settings.value(kDitherKey).toString());
 }
 
 // A file that could not be read is left as it is rather than written over.
@@ -80,8 +90,8 @@ void RememberChoices(TForm1& form, TPropForm& properties) {
   QObject::connect(&properties, &QDialog::accepted, &properties, [dialogForm] {
     Store({{kWidthKey, dialogForm->W->currentText()},
            {kHeightKey, dialogForm->H->currentText()},
-           {kZoomKey, ValueOf(*dialogForm->Z, kZoomValues)},
-           {kDitherKey, ValueOf(*dialogForm->D, kDitherValues)}});
+           {kZoomKey, ValueOf(*dialogForm->Z, ZoomValues())},
+           {kDitherKey, ValueOf(*dialogForm->D, DitherValues())}});
   });
 }
 
