@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/events.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,10 +76,9 @@ Result<std::vector<SessionEvent>> ParseEvents(const std::string& text) {
 }
 
 Result<std::vector<SessionEvent>> ReadEventsFile(const std::string& path) {
-  struct stat info;
-  std::string error;
-  const HandleCloser file{OpenInputFile(path, info, error, "events file ")};
-  if (file.Handle < 0) return Failure{error};
+  const Result<OpenedFile> opened = OpenInputFile(path, "events file ");
+  if (!opened) return Failure{opened.Error()};
+  const HandleCloser file{opened->Handle};
   std::string text;
   char piece[65536];
   for (;;) {

@@ -7,26 +7,32 @@
 #include <functional>
 #include <string>
 
+#include "util/result.h"
+
 namespace brisklet {
 
 // Asked, from any thread, while a read waits for its input: true ends the wait.
 using StopQuery = std::function<bool()>;
 
+// A file opened for reading, and what fstat says of it.
+struct OpenedFile {
+  int Handle = -1;  // the caller's to close
+  struct stat Info {};
+};
+
 // Opens path for reading, a pipe once a program opens it for writing, and
-// refuses a folder. Returns the handle, or -1 with a one-line message in error that names what
-// (such as "events file ") and path.
-int OpenInputFile(const std::string& path, struct stat& info, std::string& error,
-                  const std::string& what = "");
+// refuses a folder. A failure is one line that names what (such as
+// "events file ") and path.
+Result<OpenedFile> OpenInputFile(const std::string& path, const std::string& what = "");
 
 // Opens the pipe at path for reading once a program has opened it for
 // writing and has written to it or closed it, as OpenInputFile does, but
 // without blocking: meanwhile stopAsked (if set) is asked a few times a
 // second, and true gives up the wait. The handle stays non-blocking, so that
 // FFmpeg, which tries again while the pipe is empty, asks its interrupt
-// callback in between. Returns the handle, or -1 with a one-line message in
-// error.
-int OpenPipeWithoutBlocking(const std::string& path, const StopQuery& stopAsked,
-                            std::string& error);
+// callback in between. Returns the handle, the caller's to close, or a
+// one-line failure.
+Result<int> OpenPipeWithoutBlocking(const std::string& path, const StopQuery& stopAsked);
 
 // Closes a handle when it goes out of scope.
 struct HandleCloser {

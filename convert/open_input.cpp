@@ -14,12 +14,7 @@ namespace brisklet {
 Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settings,
                                                    const StopQuery& stopAsked) {
   const MovieParams& p = settings.Params;
-  std::string error;
-  if (settings.Raw) {
-    std::unique_ptr<FrameInput> raw = RawFrameInput::Open(settings.Input, CaptureBytes(p), error);
-    if (!raw) return Failure{error};
-    return raw;
-  }
+  if (settings.Raw) return RawFrameInput::Open(settings.Input, CaptureBytes(p));
   QuietenLibavMessages();
   VideoInputOptions video;
   video.Path = settings.Input == "-" ? "pipe:0" : settings.Input;
@@ -29,8 +24,9 @@ Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settin
       S_ISFIFO(info.st_mode)) {
     // FFmpeg would wait in open() and in read() for a writer that may never
     // come or may go quiet, and hear no Stop meanwhile.
-    pipe.Handle = OpenPipeWithoutBlocking(settings.Input, stopAsked, error);
-    if (pipe.Handle < 0) return Failure{error};
+    const Result<int> opened = OpenPipeWithoutBlocking(settings.Input, stopAsked);
+    if (!opened) return Failure{opened.Error()};
+    pipe.Handle = *opened;
     video.Path = "pipe:" + std::to_string(pipe.Handle);
   }
   video.Name = settings.Input == "-" ? "standard input" : settings.Input;
@@ -40,6 +36,7 @@ Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settin
   video.StartMicroseconds = settings.StartMicroseconds;
   video.DurationMicroseconds = settings.DurationMicroseconds;
   video.StopAsked = stopAsked;
+  std::string error;
   std::unique_ptr<VideoFrameInput> input = OpenVideoInput(video, error);
   if (!input) return Failure{error};
   if (pipe.Handle >= 0) input->KeepOpen(std::exchange(pipe.Handle, -1));

@@ -11,16 +11,15 @@
 
 namespace brisklet {
 
-std::unique_ptr<RawFrameInput> RawFrameInput::Open(const std::string& path, size_t frameBytes,
-                                                   std::string& error) {
+Result<std::unique_ptr<RawFrameInput>> RawFrameInput::Open(const std::string& path,
+                                                           size_t frameBytes) {
   if (path == "-")
     return std::unique_ptr<RawFrameInput>(
         new RawFrameInput(STDIN_FILENO, "standard input", -1, frameBytes));
-  struct stat info;
-  const int handle = OpenInputFile(path, info, error);
-  if (handle < 0) return nullptr;
-  return std::unique_ptr<RawFrameInput>(
-      new RawFrameInput(handle, path, S_ISREG(info.st_mode) ? info.st_size : -1, frameBytes));
+  const Result<OpenedFile> file = OpenInputFile(path);
+  if (!file) return Failure{file.Error()};
+  const int64_t size = S_ISREG(file->Info.st_mode) ? file->Info.st_size : -1;
+  return std::unique_ptr<RawFrameInput>(new RawFrameInput(file->Handle, path, size, frameBytes));
 }
 
 RawFrameInput::RawFrameInput(int handle, std::string name, int64_t size, size_t frameBytes)

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "convert/frame_input.h"
+#include "util/result.h"
 
 namespace brisklet {
 
 class RawFrameInput final : public FrameInput {
  public:
   // Frames of frameBytes bytes each (CaptureBytes of the movie's
-  // parameters); path "-" reads standard input. Returns null with a message
-  // when the file cannot be opened.
-  static std::unique_ptr<RawFrameInput> Open(const std::string& path, size_t frameBytes,
-                                             std::string& error);
+  // parameters); path "-" reads standard input. A failure says why the file
+  // cannot be opened.
+  static Result<std::unique_ptr<RawFrameInput>> Open(const std::string& path, size_t frameBytes);
   ~RawFrameInput() override;
 
   // Reads the first frame, waiting for it on a pipe; it is kept for the first Grab.

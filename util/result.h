@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace brisklet {
@@ -21,6 +22,13 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}
   Result(Failure failure) : error_(std::move(failure.Message)) {}
+  // The result of a step whose value converts to T, such as a std::unique_ptr
+  // to a derived class, passed on as it is: its value or its failure.
+  template <typename U,
+            typename = std::enable_if_t<!std::is_same_v<U, T> && std::is_convertible_v<U, T>>>
+  Result(Result<U>&& other) : error_(other.Error()) {
+    if (other.Ok()) value_.emplace(std::move(*other));
+  }
 
   bool Ok() const { return value_.has_value(); }
   explicit operator bool() const { return Ok(); }

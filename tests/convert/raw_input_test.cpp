@@ -59,9 +59,9 @@ TEST(RawFrameInput, GivesEachFrameOnceAfterTheProbe) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TempFile file(Frames(c.frames, c.extra));
-    std::string error;
-    const auto input = RawFrameInput::Open(file.path, kFrame, error);
-    ASSERT_TRUE(input) << error;
+    const Result<std::unique_ptr<RawFrameInput>> opened = RawFrameInput::Open(file.path, kFrame);
+    ASSERT_TRUE(opened) << opened.Error();
+    RawFrameInput* const input = opened->get();
     EXPECT_EQ(input->ExpectedTicks(), c.frames);
     if (c.probe) {
       EXPECT_TRUE(input->Probe());
@@ -85,9 +85,9 @@ TEST(RawFrameInput, GivesEachFrameOnceAfterTheProbe) {
 
 TEST(RawFrameInput, EmptyFileFailsTheProbe) {
   const TempFile file({});
-  std::string error;
-  const auto input = RawFrameInput::Open(file.path, kFrame, error);
-  ASSERT_TRUE(input) << error;
+  const Result<std::unique_ptr<RawFrameInput>> opened = RawFrameInput::Open(file.path, kFrame);
+  ASSERT_TRUE(opened) << opened.Error();
+  RawFrameInput* const input = opened->get();
   EXPECT_FALSE(input->Probe());
   EXPECT_EQ(input->Problem(), file.path + " holds no frames");
   std::vector<uint8_t> grab(kFrame);
@@ -96,9 +96,9 @@ TEST(RawFrameInput, EmptyFileFailsTheProbe) {
 
 TEST(RawFrameInput, RefusesAGrabOfAnotherSize) {
   const TempFile file(Frames(2));
-  std::string error;
-  const auto input = RawFrameInput::Open(file.path, kFrame, error);
-  ASSERT_TRUE(input) << error;
+  const Result<std::unique_ptr<RawFrameInput>> opened = RawFrameInput::Open(file.path, kFrame);
+  ASSERT_TRUE(opened) << opened.Error();
+  RawFrameInput* const input = opened->get();
   std::vector<uint8_t> grab(kFrame * 4);
   EXPECT_EQ(input->Grab({80, 40, 1, kDitherNone, 18}, grab.data()), GrabResult::Failed);
   EXPECT_NE(input->Problem().find("bytes was asked for"), std::string::npos) << input->Problem();
