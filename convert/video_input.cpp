@@ -166,8 +166,9 @@ GrabResult VideoFrameInput::Grab(const MovieParams& params, uint8_t* captureBuff
   }
   // Each frame is scaled once, however many ticks show it.
   if (chosen.Frame) {
-    if (!s.Scaler->Scale(*chosen.Frame, chosen.Aspect, s.Picture.data())) {
-      s.Error = s.Scaler->Error();
+    const Result<> scaled = s.Scaler->Scale(*chosen.Frame, chosen.Aspect, s.Picture.data());
+    if (!scaled) {
+      s.Error = scaled.Error();
       return GrabResult::Failed;
     }
     ++s.FramesScaled;

@@ -10,22 +10,17 @@ namespace brisklet {
 VideoScaler::VideoScaler(int gridWidth, int gridHeight, FitMode fit, int quarterTurns)
     : gridWidth_(gridWidth), gridHeight_(gridHeight), fit_(fit), quarterTurns_(quarterTurns) {}
 
-bool VideoScaler::Fail(std::string message) {
-  if (error_.empty()) error_ = std::move(message);
-  return false;
-}
-
-bool VideoScaler::Prepare(const AVFrame& frame, AVRational aspect) {
+Result<> VideoScaler::Prepare(const AVFrame& frame, AVRational aspect) {
   if (scaler_ && frame.width == keyWidth_ && frame.height == keyHeight_ &&
       frame.format == keyFormat_ && frame.colorspace == keyColorspace_ &&
       frame.color_range == keyRange_ && av_cmp_q(aspect, keyAspect_) == 0) {
-    return true;
+    return {};
   }
   const auto format = static_cast<AVPixelFormat>(frame.format);
   const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
   if (!descriptor || !sws_isSupportedInput(format)) {
     const char* name = av_get_pix_fmt_name(format);
-    return Fail(std::string("cannot convert pictures of pixel format ") + (name ? name : "?"));
+    return Failure{std::string("cannot convert pictures of pixel format ") + (name ? name : "?")};
   }
   PictureShape shape;
   shape.Width = frame.width;
@@ -43,7 +38,7 @@ bool VideoScaler::Prepare(const AVFrame& frame, AVRational aspect) {
   scaler_.reset(sws_getContext(plan_.Source.Width, plan_.Source.Height, format, plan_.ScaledWidth,
                                plan_.ScaledHeight, AV_PIX_FMT_BGR24, SWS_AREA, nullptr, nullptr,
                                nullptr));
-  if (!scaler_) return Fail("cannot set up the scaler");
+  if (!scaler_) return Failure{"cannot set up the scaler"};
   if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && descriptor->nb_components >= 3) {
     // Convert with the matrix and range the video declares, not always BT.601.
     int* inverse = nullptr;
@@ -55,7 +50,7 @@ bool VideoScaler::Prepare(const AVFrame& frame, AVRational aspect) {
       if (sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(frame.colorspace),
                                    sourceRange, table, targetRange, brightness, contrast,
                                    saturation) < 0) {
-        return Fail("cannot set the scaler's colour conversion");
+        return Failure{"cannot set the scaler's colour conversion"};
       }
     }
   }
@@ -63,39 +58,39 @@ bool VideoScaler::Prepare(const AVFrame& frame, AVRational aspect) {
   scaledStride_ = (plan_.ScaledWidth * 3 + 63) & ~63;
   scaled_.reset(static_cast<uint8_t*>(
       av_malloc(static_cast<size_t>(scaledStride_) * (plan_.ScaledHeight + 1) + 64)));
-  if (!scaled_) return Fail("out of memory");
+  if (!scaled_) return Failure{"out of memory"};
   if (!view_) view_.reset(av_frame_alloc());
-  if (!view_) return Fail("out of memory");
+  if (!view_) return Failure{"out of memory"};
   keyWidth_ = frame.width;
   keyHeight_ = frame.height;
   keyFormat_ = frame.format;
   keyColorspace_ = frame.colorspace;
   keyRange_ = frame.color_range;
   keyAspect_ = aspect;
-  return true;
+  return {};
 }
 
-bool VideoScaler::Scale(const AVFrame& frame, AVRational aspect, uint8_t* grab) {
-  if (!Prepare(frame, aspect)) return false;
+Result<> VideoScaler::Scale(const AVFrame& frame, AVRational aspect, uint8_t* grab) {
+  if (Result<> prepared = Prepare(frame, aspect); !prepared) return prepared;
   AVFrame* view = view_.get();
   av_frame_unref(view);
   int result = av_frame_ref(view, &frame);
-  if (result < 0) return Fail("cannot reference a frame: " + AvErrorText(result));
+  if (result < 0) return Failure{"cannot reference a frame: " + AvErrorText(result)};
   const PixelRect& cut = plan_.Source;
   view->crop_left = static_cast<size_t>(cut.Left);
   view->crop_top = static_cast<size_t>(cut.Top);
   view->crop_right = static_cast<size_t>(frame.width - cut.Left - cut.Width);
   view->crop_bottom = static_cast<size_t>(frame.height - cut.Top - cut.Height);
   result = av_frame_apply_cropping(view, AV_FRAME_CROP_UNALIGNED);
-  if (result < 0) return Fail("cannot cut the picture: " + AvErrorText(result));
+  if (result < 0) return Failure{"cannot cut the picture: " + AvErrorText(result)};
   uint8_t* target[4] = {scaled_.get(), nullptr, nullptr, nullptr};
   const int targetStride[4] = {scaledStride_, 0, 0, 0};
   result =
       sws_scale(scaler_.get(), view->data, view->linesize, 0, view->height, target, targetStride);
   av_frame_unref(view);
-  if (result <= 0) return Fail("cannot scale a picture: " + AvErrorText(result));
+  if (result <= 0) return Failure{"cannot scale a picture: " + AvErrorText(result)};
   PlacePicture(scaled_.get(), scaledStride_, plan_, quarterTurns_, grab, gridWidth_, gridHeight_);
-  return true;
+  return {};
 }
 
 }  // namespace brisklet

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "convert/libav.h"
 #include "convert/video_fit.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -19,14 +19,12 @@ class VideoScaler {
 
   // Scales frame, whose pixels are aspect wide (a pixel's width over its
   // height), into grab as fit says, black around it. The scaler is rebuilt
-  // whenever the frames change size, pixel format, colours or aspect. False
-  // with Error() when the frame cannot be converted.
-  bool Scale(const AVFrame& frame, AVRational aspect, uint8_t* grab);
-  const std::string& Error() const { return error_; }
+  // whenever the frames change size, pixel format, colours or aspect. A
+  // failure says why the frame cannot be converted.
+  Result<> Scale(const AVFrame& frame, AVRational aspect, uint8_t* grab);
 
  private:
-  bool Fail(std::string message);
-  bool Prepare(const AVFrame& frame, AVRational aspect);
+  Result<> Prepare(const AVFrame& frame, AVRational aspect);
 
   int gridWidth_, gridHeight_;
   FitMode fit_;
@@ -39,7 +37,6 @@ class VideoScaler {
   BufferPtr scaled_;  // the scaled picture, before it is turned and placed
   int scaledStride_ = 0;
   FramePtr view_;  // the part of the frame that is used
-  std::string error_;
 };
 
 }  // namespace brisklet

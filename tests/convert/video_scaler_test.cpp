@@ -80,7 +80,8 @@ TEST(VideoScaler, FitModesAndPixelAspect) {
     const FramePtr frame = BgrFrame(test::BandsPicture(c.width, 160), c.width, 160);
     VideoScaler scaler(kGridWidth, kGridHeight, c.fit, 0);
     std::vector<uint8_t> grab(kGridWidth * kGridHeight * 3, 0x55);
-    ASSERT_TRUE(scaler.Scale(*frame, c.aspect, grab.data())) << scaler.Error();
+    const Result<> scaled = scaler.Scale(*frame, c.aspect, grab.data());
+    ASSERT_TRUE(scaled) << scaled.Error();
     for (const ColourProbe& p : c.probes)
       EXPECT_EQ(ColourAt(grab, p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
   }
@@ -105,7 +106,8 @@ TEST(VideoScaler, QuarterTurns) {
     SCOPED_TRACE(c.turns);
     VideoScaler scaler(kGridWidth, kGridHeight, FitMode::Pad, c.turns);
     std::vector<uint8_t> grab(kGridWidth * kGridHeight * 3);
-    ASSERT_TRUE(scaler.Scale(*frame, {1, 1}, grab.data())) << scaler.Error();
+    const Result<> scaled = scaler.Scale(*frame, {1, 1}, grab.data());
+    ASSERT_TRUE(scaled) << scaled.Error();
     for (const ColourProbe& p : test::CornerProbes(c.cornerX, c.cornerY, c.sideBars))
       EXPECT_EQ(ColourAt(grab, p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
   }
@@ -133,7 +135,8 @@ TEST(VideoScaler, DeclaredRangeAndMatrix) {
     const FramePtr frame = YuvFrame(64, 48, c.y, c.u, c.v, c.range, c.space);
     VideoScaler scaler(32, 24, FitMode::Stretch, 0);
     std::vector<uint8_t> grab(32 * 24 * 3);
-    ASSERT_TRUE(scaler.Scale(*frame, {1, 1}, grab.data())) << scaler.Error();
+    const Result<> scaled = scaler.Scale(*frame, {1, 1}, grab.data());
+    ASSERT_TRUE(scaled) << scaled.Error();
     const uint8_t* middle = &grab[(12 * 32 + 16) * 3];
     EXPECT_NEAR(middle[0], c.blue, 3);
     EXPECT_NEAR(middle[1], c.green, 3);
@@ -147,11 +150,13 @@ TEST(VideoScaler, FollowsAChangeOfSize) {
   VideoScaler scaler(64, 48, FitMode::Pad, 0);
   std::vector<uint8_t> grab(64 * 48 * 3);
   const FramePtr small = BgrFrame(std::vector<uint8_t>(32 * 24 * 3, 100), 32, 24);
-  ASSERT_TRUE(scaler.Scale(*small, {1, 1}, grab.data())) << scaler.Error();
+  const Result<> smallScaled = scaler.Scale(*small, {1, 1}, grab.data());
+  ASSERT_TRUE(smallScaled) << smallScaled.Error();
   EXPECT_EQ(grab[0], 100);
   EXPECT_EQ(grab[(24 * 64 + 32) * 3], 100);
   const FramePtr wide = BgrFrame(std::vector<uint8_t>(128 * 48 * 3, 200), 128, 48);
-  ASSERT_TRUE(scaler.Scale(*wide, {1, 1}, grab.data())) << scaler.Error();
+  const Result<> wideScaled = scaler.Scale(*wide, {1, 1}, grab.data());
+  ASSERT_TRUE(wideScaled) << wideScaled.Error();
   EXPECT_EQ(grab[0], 0) << "a bar above the wide picture";
   EXPECT_EQ(grab[(24 * 64 + 32) * 3], 200);
 }
@@ -163,8 +168,9 @@ TEST(VideoScaler, RefusesAPixelFormatItCannotConvert) {
   frame->height = 48;
   VideoScaler scaler(64, 48, FitMode::Pad, 0);
   std::vector<uint8_t> grab(64 * 48 * 3);
-  EXPECT_FALSE(scaler.Scale(*frame, {1, 1}, grab.data()));
-  EXPECT_EQ(scaler.Error(), "cannot convert pictures of pixel format vaapi");
+  const Result<> scaled = scaler.Scale(*frame, {1, 1}, grab.data());
+  EXPECT_FALSE(scaled);
+  EXPECT_EQ(scaled.Error(), "cannot convert pictures of pixel format vaapi");
 }
 
 }  // namespace
