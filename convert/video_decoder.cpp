@@ -69,29 +69,25 @@ const AVStream* FirstMovingVideo(const AVFormatContext& format) {
 
 }  // namespace
 
-std::unique_ptr<VideoDecoder> VideoDecoder::Open(const VideoDecoderOptions& options,
-                                                 std::string& error) {
+Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const VideoDecoderOptions& options) {
   std::unique_ptr<VideoDecoder> d(new VideoDecoder);
-  auto fail = [&](std::string why) {
-    error = std::move(why);
-    return nullptr;
-  };
   AVFormatContext* format = avformat_alloc_context();
-  if (!format) return fail("out of memory");
+  if (!format) return Failure{"out of memory"};
   if (options.StopAsked) {
     d->stopAsked_ = options.StopAsked;
     format->interrupt_callback = {&VideoDecoder::Interrupted, d.get()};
   }
   // Frees format if it fails.
   int result = avformat_open_input(&format, options.Path.c_str(), nullptr, nullptr);
-  if (result < 0) return fail("cannot open: " + AvErrorText(result));
+  if (result < 0) return Failure{"cannot open: " + AvErrorText(result)};
   d->format_.reset(format);
   result = avformat_find_stream_info(format, nullptr);
-  if (result < 0) return fail("cannot read its streams: " + AvErrorText(result));
-  const AVCodec* decoder = nullptr;
-  if (!d->FindVideoStream(decoder) || !d->OpenCodec(*decoder, options)) return fail(d->error_);
+  if (result < 0) return Failure{"cannot read its streams: " + AvErrorText(result)};
+  const Result<const AVCodec*> decoder = d->FindVideoStream();
+  if (!decoder) return Failure{decoder.Error()};
+  if (Result<> opened = d->OpenCodec(**decoder, options); !opened) return Failure{opened.Error()};
   d->received_.reset(av_frame_alloc());
-  if (!d->received_) return fail("out of memory");
+  if (!d->received_) return Failure{"out of memory"};
   return d;
 }
 
@@ -106,19 +102,20 @@ bool VideoDecoder::Fail(std::string message) {
   return false;
 }
 
-bool VideoDecoder::FindVideoStream(const AVCodec*& decoder) {
+Result<const AVCodec*> VideoDecoder::FindVideoStream() {
   AVFormatContext* format = format_.get();
   const AVStream* moving = FirstMovingVideo(*format);
-  if (!moving) return Fail("has no video stream");
+  if (!moving) return Failure{"has no video stream"};
+  const AVCodec* decoder = nullptr;
   int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   // Cover art chosen over a video means that no decoder knows the video.
   if (index >= 0 && IsAttachedPicture(*format->streams[index])) index = AVERROR_DECODER_NOT_FOUND;
   if (index == AVERROR_DECODER_NOT_FOUND) {
     const AVCodecID id = moving->codecpar->codec_id;
-    return Fail(std::string("cannot decode its video: this FFmpeg has no decoder for ") +
-                (id == AV_CODEC_ID_NONE ? "its unknown codec" : avcodec_get_name(id)));
+    return Failure{std::string("cannot decode its video: this FFmpeg has no decoder for ") +
+                   (id == AV_CODEC_ID_NONE ? "its unknown codec" : avcodec_get_name(id))};
   }
-  if (index < 0) return Fail("cannot choose a video stream: " + AvErrorText(index));
+  if (index < 0) return Failure{"cannot choose a video stream: " + AvErrorText(index)};
   stream_ = format->streams[index];
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
@@ -133,14 +130,14 @@ bool VideoDecoder::FindVideoStream(const AVCodec*& decoder) {
     std::memcpy(values, matrix, sizeof values);
     quarterTurns_ = QuarterTurnsOf(av_display_rotation_get(values));
   }
-  return true;
+  return decoder;
 }
 
-bool VideoDecoder::OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& options) {
+Result<> VideoDecoder::OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& options) {
   codec_.reset(avcodec_alloc_context3(&decoder));
-  if (!codec_) return Fail("out of memory");
+  if (!codec_) return Failure{"out of memory"};
   int result = avcodec_parameters_to_context(codec_.get(), stream_->codecpar);
-  if (result < 0) return Fail("cannot set up the decoder: " + AvErrorText(result));
+  if (result < 0) return Failure{"cannot set up the decoder: " + AvErrorText(result)};
   codec_->pkt_timebase = timeBase_;
   const unsigned cores = std::thread::hardware_concurrency();
   codec_->thread_count =
@@ -149,14 +146,14 @@ bool VideoDecoder::OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& 
   codec_->lowres = ChooseLowres(decoder, *stream_->codecpar, quarterTurns_, options);
   result = avcodec_open2(codec_.get(), &decoder, nullptr);
   if (result < 0) {
-    return Fail(std::string("cannot open the ") + decoder.name +
-                " decoder: " + AvErrorText(result));
+    return Failure{std::string("cannot open the ") + decoder.name +
+                   " decoder: " + AvErrorText(result)};
   }
   stats_.Lowres = codec_->lowres;
   const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec_->codec_id);
   intraOnly_ = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
   window_ = descriptor && (descriptor->props & AV_CODEC_PROP_REORDER) ? kReorderWindow : 1;
-  return true;
+  return {};
 }
 
 int64_t VideoDecoder::Length() const {

@@ -16,6 +16,7 @@
 #include "convert/video_fit.h"
 #include "encoder/encoder_state.h"
 #include "moviefile/movie_format.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -73,8 +74,8 @@ struct VideoDecoderOptions {
 class VideoDecoder final : public FrameStream {
  public:
   // Opens the file, chooses its best video stream and readies the decoder.
-  // Returns null with the reason in error (without the file's name).
-  static std::unique_ptr<VideoDecoder> Open(const VideoDecoderOptions& options, std::string& error);
+  // A failure says why, without the file's name.
+  static Result<std::unique_ptr<VideoDecoder>> Open(const VideoDecoderOptions& options);
   ~VideoDecoder() override;
 
   // Frames for which ticksWithin says no tick shows them may be left out.
@@ -106,8 +107,8 @@ class VideoDecoder final : public FrameStream {
   VideoDecoder() = default;
   static int Interrupted(void* decoder);
   bool Fail(std::string message);
-  bool FindVideoStream(const AVCodec*& decoder);
-  bool OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& options);
+  Result<const AVCodec*> FindVideoStream();
+  Result<> OpenCodec(const AVCodec& decoder, const VideoDecoderOptions& options);
   bool Wanted(const AVPacket& packet) const;
   void ContinueAcrossRestart(AVPacket& packet);
   int SeekOnJoinedTimes(int64_t timestamp);

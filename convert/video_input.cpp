@@ -231,9 +231,9 @@ std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& o, std:
   decoding.GridHeight = o.Height;
   decoding.Fit = o.Fit;
   decoding.StopAsked = o.StopAsked;
-  std::string why;
-  s->Decoder = VideoDecoder::Open(decoding, why);
-  if (!s->Decoder) return fail(why);
+  Result<std::unique_ptr<VideoDecoder>> decoder = VideoDecoder::Open(decoding);
+  if (!decoder) return fail(decoder.Error());
+  s->Decoder = std::move(*decoder);
   s->Length = s->Decoder->Length();
   // Where the times may start over, the stated length can fall short of
   // recordings joined end to end: a start past it is found by decoding.

@@ -27,10 +27,20 @@ std::string VideoPath(const std::string& name) {
   return std::string(BRISKLET_TEST_VIDEOS) + "/" + name;
 }
 
-std::unique_ptr<VideoDecoder> Open(const std::string& name, std::string& error) {
+Result<std::unique_ptr<VideoDecoder>> OpenVideo(const std::string& name) {
   VideoDecoderOptions options;
   options.Path = VideoPath(name);
-  return VideoDecoder::Open(options, error);
+  return VideoDecoder::Open(options);
+}
+
+// The decoder of a video that opens, or null with the test failed.
+std::unique_ptr<VideoDecoder> Open(const std::string& name) {
+  Result<std::unique_ptr<VideoDecoder>> decoder = OpenVideo(name);
+  if (!decoder) {
+    ADD_FAILURE() << name << ": " << decoder.Error();
+    return nullptr;
+  }
+  return std::move(*decoder);
 }
 
 TEST(VideoDecoder, OpeningSaysWhatIsWrong) {
@@ -47,8 +57,9 @@ TEST(VideoDecoder, OpeningSaysWhatIsWrong) {
       {"unknown_codec.avi", "cannot decode its video: this FFmpeg has no decoder for"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(Open(c.file, error)) << c.file;
+    const Result<std::unique_ptr<VideoDecoder>> decoder = OpenVideo(c.file);
+    EXPECT_FALSE(decoder) << c.file;
+    const std::string& error = decoder.Error();
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.file << ": " << error;
   }
 }
@@ -59,9 +70,8 @@ TEST(VideoDecoder, FramesInTheOrderShown) {
   // Recordings joined, the times of each starting over, go on in one line.
   for (const char* file : {"n30.mp4", "n25.ts", "n25.nut", "n24.avi", "joined.ts"}) {
     SCOPED_TRACE(file);
-    std::string error;
-    const auto decoder = Open(file, error);
-    ASSERT_TRUE(decoder) << error;
+    const auto decoder = Open(file);
+    ASSERT_TRUE(decoder);
     TimedFrame frame;
     std::vector<int64_t> times;
     while (decoder->Receive(frame) == GrabResult::Picture) {
@@ -83,9 +93,8 @@ struct TicksRun {
 };
 
 TicksRun ShowTicks(const std::string& file) {
-  std::string error;
-  const auto decoder = Open(file, error);
-  EXPECT_TRUE(decoder) << error;
+  const auto decoder = Open(file);
+  EXPECT_TRUE(decoder);
   if (!decoder) return {};
   const TickGrid grid;
   decoder->LeaveOutUnshown(
@@ -122,9 +131,8 @@ TEST(VideoDecoder, FramesNoTickShowsAreLeftOut) {
 
 // Without the question which frames the ticks show, every frame is decoded.
 TEST(VideoDecoder, EveryFrameWithoutTicks) {
-  std::string error;
-  const auto decoder = Open("n24.avi", error);
-  ASSERT_TRUE(decoder) << error;
+  const auto decoder = Open("n24.avi");
+  ASSERT_TRUE(decoder);
   TimedFrame frame;
   while (decoder->Receive(frame) == GrabResult::Picture) {
   }
@@ -134,9 +142,8 @@ TEST(VideoDecoder, EveryFrameWithoutTicks) {
 
 // A JPEG frame overwritten with garbage is counted and stepped over.
 TEST(VideoDecoder, DamagedFrameIsCounted) {
-  std::string error;
-  const auto decoder = Open("broken_frame.avi", error);
-  ASSERT_TRUE(decoder) << error;
+  const auto decoder = Open("broken_frame.avi");
+  ASSERT_TRUE(decoder);
   TimedFrame frame;
   int frames = 0;
   while (decoder->Receive(frame) == GrabResult::Picture) ++frames;
