@@ -36,11 +36,9 @@ Result<std::unique_ptr<FrameInput>> OpenFrameInput(const ConvertSettings& settin
   video.StartMicroseconds = settings.StartMicroseconds;
   video.DurationMicroseconds = settings.DurationMicroseconds;
   video.StopAsked = stopAsked;
-  std::string error;
-  std::unique_ptr<VideoFrameInput> input = OpenVideoInput(video, error);
-  if (!input) return Failure{error};
-  if (pipe.Handle >= 0) input->KeepOpen(std::exchange(pipe.Handle, -1));
-  return std::unique_ptr<FrameInput>(std::move(input));
+  Result<std::unique_ptr<VideoFrameInput>> input = OpenVideoInput(video);
+  if (input && pipe.Handle >= 0) (*input)->KeepOpen(std::exchange(pipe.Handle, -1));
+  return input;
 }
 
 }  // namespace brisklet

@@ -216,10 +216,9 @@ VideoInputStats VideoFrameInput::Stats() const {
 
 void QuietenLibavMessages() { av_log_set_level(AV_LOG_FATAL); }
 
-std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& o, std::string& error) {
+Result<std::unique_ptr<VideoFrameInput>> OpenVideoInput(const VideoInputOptions& o) {
   auto fail = [&](const std::string& why) {
-    error = (o.Name.empty() ? o.Path : o.Name) + ": " + why;
-    return nullptr;
+    return Failure{(o.Name.empty() ? o.Path : o.Name) + ": " + why};
   };
   if (o.Width <= 0 || o.Height <= 0) return fail("the grab has no size");
   if (o.StartMicroseconds < 0) return fail("the start lies before the video");

@@ -23,6 +23,7 @@
 #include "convert/video_decoder.h"
 #include "convert/video_fit.h"
 #include "moviefile/movie_format.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -74,8 +75,7 @@ void QuietenLibavMessages();
 
 // Opens the file and its best video stream, readies the decoder and decodes
 // up to the first tick's frame, so that a video with nothing to show there
-// fails here. On failure returns null and says why in error, naming the file.
-std::unique_ptr<VideoFrameInput> OpenVideoInput(const VideoInputOptions& options,
-                                                std::string& error);
+// fails here. A failure says why, naming the file.
+Result<std::unique_ptr<VideoFrameInput>> OpenVideoInput(const VideoInputOptions& options);
 
 }  // namespace brisklet

@@ -73,12 +73,12 @@ struct Reading {
 
 Reading ReadAll(const VideoInputOptions& options) {
   Reading run;
-  std::string error;
-  std::unique_ptr<VideoFrameInput> input = OpenVideoInput(options, error);
-  if (!input) {
-    run.problem = error;
+  Result<std::unique_ptr<VideoFrameInput>> opened = OpenVideoInput(options);
+  if (!opened) {
+    run.problem = opened.Error();
     return run;
   }
+  VideoFrameInput* const input = opened->get();
   run.expected = input->ExpectedTicks();
   std::vector<uint8_t> grab(kGrabBytes);
   while ((run.last = input->Grab(kGrabParams, grab.data())) == GrabResult::Picture) {
@@ -346,9 +346,10 @@ TEST(Grab, InputGivenUpPartWay) {
   // Tick 34 is 2.14 s in; the damaged frame, at 2.44 s, is shown at tick 39
   // but the thread has read it by then.
   for (int taken : {0, 1, 35}) {
-    std::string error;
-    std::unique_ptr<VideoFrameInput> input = OpenVideoInput(Options("broken_frame.avi"), error);
-    ASSERT_TRUE(input) << error;
+    const Result<std::unique_ptr<VideoFrameInput>> opened =
+        OpenVideoInput(Options("broken_frame.avi"));
+    ASSERT_TRUE(opened) << opened.Error();
+    VideoFrameInput* const input = opened->get();
     std::vector<uint8_t> grab(kGrabBytes);
     for (int k = 0; k < taken; ++k)
       ASSERT_EQ(input->Grab(kGrabParams, grab.data()), GrabResult::Picture);
@@ -358,9 +359,9 @@ TEST(Grab, InputGivenUpPartWay) {
 }
 
 TEST(Grab, RefusesAGrabOfAnotherSize) {
-  std::string error;
-  std::unique_ptr<VideoFrameInput> input = OpenVideoInput(Options("n25.nut"), error);
-  ASSERT_TRUE(input) << error;
+  const Result<std::unique_ptr<VideoFrameInput>> opened = OpenVideoInput(Options("n25.nut"));
+  ASSERT_TRUE(opened) << opened.Error();
+  VideoFrameInput* const input = opened->get();
   std::vector<uint8_t> grab(kGrabBytes);
   EXPECT_EQ(input->Grab({88, 80, 2, kDitherNone, 18}, grab.data()), GrabResult::Failed);
   EXPECT_NE(input->Problem().find("bytes"), std::string::npos) << input->Problem();
