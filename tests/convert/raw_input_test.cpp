@@ -83,6 +83,21 @@ TEST(RawFrameInput, GivesEachFrameOnceAfterTheProbe) {
   }
 }
 
+TEST(RawFrameInput, OpeningSaysWhatIsWrong) {
+  const struct {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {"/nonexistent/in.raw", "cannot open /nonexistent/in.raw: No such file or directory"},
+      {"/tmp", "cannot read /tmp: it is a folder"},
+  };
+  for (const auto& c : cases) {
+    const Result<std::unique_ptr<RawFrameInput>> opened = RawFrameInput::Open(c.path, kFrame);
+    EXPECT_FALSE(opened) << c.path;
+    EXPECT_EQ(opened.Error(), c.error);
+  }
+}
+
 TEST(RawFrameInput, EmptyFileFailsTheProbe) {
   const TempFile file({});
   const Result<std::unique_ptr<RawFrameInput>> opened = RawFrameInput::Open(file.path, kFrame);
