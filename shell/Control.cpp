@@ -244,7 +244,7 @@ void TForm1::MovieEnded() {
   if (CloseWhenEnded) close();
 }
 
-void TForm1::ShowError(const char* message) {
+void TForm1::ShowError(const QString& message) {
   QMessageBox::critical(this, QCoreApplication::translate("Brisklet", "Error"), message,
                         QMessageBox::Ok);
 }
@@ -265,7 +265,7 @@ QString TForm1::ChooseMovieFile() {
   const brisklet::Result<> file =
       brisklet::CheckOutputIsAFile(QFile::encodeName(path).toStdString());
   if (!file) {
-    ShowError(file.Error().c_str());
+    ShowError(QString::fromStdString(file.Error()));
     return {};
   }
   return path;
@@ -278,7 +278,7 @@ void TForm1::NewBtnClick() {
   try {
     StartMovie(path);
   } catch (const std::exception& e) {
-    ShowError(e.what());
+    ShowError(QString::fromUtf8(e.what()));
   }
 }
 
@@ -293,7 +293,7 @@ bool TForm1::StartMovie(const QString& path) {
   brisklet::MovieStatus status =
       brisklet::CreateMovieFile(Encoder->Writer, QFile::encodeName(path).constData());
   if (status != brisklet::MovieStatus::Ok) {
-    ShowError(brisklet::to_string(status));
+    ShowError(QString::fromUtf8(brisklet::to_string(status)));
     return false;
   }
   // The name was looked at before the properties were asked; a pipe that
@@ -302,7 +302,7 @@ bool TForm1::StartMovie(const QString& path) {
           Encoder->Writer.Handle, QFile::encodeName(path).toStdString());
       !file) {
     brisklet::CloseMovieFile(Encoder->Writer);
-    ShowError(file.Error().c_str());
+    ShowError(QString::fromStdString(file.Error()));
     return false;
   }
   const brisklet::MovieParams params = PropForm->ChosenMovieParams();
@@ -310,7 +310,7 @@ bool TForm1::StartMovie(const QString& path) {
   if (status != brisklet::MovieStatus::Ok) {
     // A file without its header is no movie: remove it before anything starts.
     brisklet::DiscardMovieFile(Encoder->Writer, QFile::encodeName(path).constData());
-    ShowError(brisklet::to_string(status));
+    ShowError(QString::fromUtf8(brisklet::to_string(status)));
     return false;
   }
   FrameForm->SetMovieSize(params.W, params.H, params.ZoomFactor);
@@ -355,7 +355,7 @@ void TForm1::Timer1Timer() {
     // The file keeps its whole records; the movie cannot go on without its file.
     const brisklet::MovieStatus fault = Encoder->Writer.Fault;
     StopBtnClick();
-    ShowError(brisklet::to_string(fault));
+    ShowError(QString::fromUtf8(brisklet::to_string(fault)));
   } else if (status == brisklet::TickStatus::CannotGrab) {
     StopForLostScreen();
   } else if (status == brisklet::TickStatus::NoPicture) {
@@ -371,13 +371,13 @@ void TForm1::MakeSourceThenStart(const QString& path) {
     NewBtn->setEnabled(true);
     Source = std::move(source);
     if (!Source) {
-      ShowError(problem.toLocal8Bit().constData());
+      ShowError(problem);
       return;
     }
     try {
       StartMovie(path);
     } catch (const std::exception& e) {
-      ShowError(e.what());
+      ShowError(QString::fromUtf8(e.what()));
     }
   });
 }
@@ -387,7 +387,7 @@ void TForm1::StopForLostScreen() {
   // asks for the screen again.
   StopBtnClick();
   Source.reset();
-  ShowError(brisklet::kCannotCaptureScreen);
+  ShowError(QString::fromUtf8(brisklet::kCannotCaptureScreen));
 }
 
 void TForm1::DrawPreview(const brisklet::EncoderState& state) {

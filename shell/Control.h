@@ -74,7 +74,7 @@ class TForm1 : public QWidget, public brisklet::Presentation {
   // its movie (a folder, a pipe); "" if cancelled or refused.
   QString ChooseMovieFile();
   // The error box of New: "Error", the error icon, an OK button.
-  void ShowError(const char* message);
+  void ShowError(const QString& message);
 
   // The screen grab; New makes the one for this window system when none is set.
   void SetFrameSource(std::unique_ptr<brisklet::FrameSource> source);

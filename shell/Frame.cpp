@@ -13,10 +13,7 @@
 #include "shell/Control.h"
 #include "shell/fonts.h"
 #include "shell/window_hints.h"
-#ifdef BRISKLET_X11
-#include "shell/sway_ipc.h"
-#include "shell/x11_window.h"
-#endif
+#include "shell/window_system.h"
 
 TFrameForm* FrameForm = nullptr;
 
@@ -78,9 +75,7 @@ void TFrameForm::CutHole() {
   if (TransparentHole) {
     // Painted transparent by paintEvent; only the clicks need the shape.
     clearMask();
-#ifdef BRISKLET_X11
-    brisklet::SetX11InputHole(*this, NativeHoleRect());
-#endif
+    brisklet::LetClicksThroughHole(*this, NativeHoleRect());
     update();
     return;
   }
@@ -148,7 +143,6 @@ void TFrameForm::ShowForMovie() {
     // Asked as the window's own place (not its frame's) and as one the user
     // chose (USPosition), which window managers keep rather than place anew.
     if (windowHandle()) windowHandle()->setPosition(geometry().topLeft());
-#ifdef BRISKLET_X11
     // Where it had to move to fit, the screen check places it (see
     // PlaceOnItsScreen); else the exact pixel it was at is asked for.
     if (KeptRootPlace && pos() == *KeptPlace) {
@@ -157,7 +151,6 @@ void TFrameForm::ShowForMovie() {
       PlaceAskedAt = -kPlaceAskEvery;
       PlaceFollowUp->start();
     }
-#endif
   }
   // Minimised during the last movie, it would open minimised, out of sight.
   brisklet::BringBack(*this);
@@ -166,13 +159,12 @@ void TFrameForm::ShowForMovie() {
 }
 
 void TFrameForm::FollowUpPlace() {
-#ifdef BRISKLET_X11
   if (!isVisible() || ++PlaceChecks > kPlaceChecks) {
     PlaceFollowUp->stop();
     return;
   }
   if (!windowHandle() || !windowHandle()->isExposed()) return;
-  const std::optional<QPoint> now = brisklet::X11RootPosition(*this);
+  const std::optional<QPoint> now = brisklet::NativePlace(*this);
   if (!now) return;
   if (*now == WantedRootPlace) {
     if (++PlaceAgreed >= kPlaceHeldChecks) PlaceFollowUp->stop();
@@ -181,15 +173,7 @@ void TFrameForm::FollowUpPlace() {
   PlaceAgreed = 0;
   if (PlaceChecks - PlaceAskedAt < kPlaceAskEvery) return;  // the last request is on its way
   PlaceAskedAt = PlaceChecks;
-  // sway takes the window's own request as one to centre it: only its
-  // commands move it. Elsewhere the request also gives the exact pixel
-  // that Qt's logical one may miss on a scaled desktop.
-  if (brisklet::OnSway()) {
-    brisklet::SwayMoveX11Window(static_cast<uint32_t>(winId()), WantedRootPlace - *now);
-  } else {
-    brisklet::MoveX11Window(*this, WantedRootPlace);
-  }
-#endif
+  brisklet::AskForNativePlace(*this, WantedRootPlace, *now);
 }
 
 void TFrameForm::setVisible(bool visible) {
@@ -197,9 +181,7 @@ void TFrameForm::setVisible(bool visible) {
     // Read while the window is still up: the window manager's moves (a key,
     // a script, its own placing) are there, whether or not Qt saw them.
     KeptPlace = pos();
-#ifdef BRISKLET_X11
-    KeptRootPlace = brisklet::X11RootPosition(*this);
-#endif
+    KeptRootPlace = brisklet::NativePlace(*this);
     PlaceFollowUp->stop();
   }
   QWidget::setVisible(visible);

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/startup.h"
 
-#ifdef BRISKLET_X11
-#include <xcb/xcb.h>
-#endif
-
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QTimer>
-#include <QtGlobal>
 
 #include "shell/Control.h"
 #include "shell/Frame.h"
@@ -19,40 +14,14 @@
 #include "shell/settings_store.h"
 #include "shell/translation.h"
 #include "shell/video_conversion.h"
+#include "shell/window_system.h"
 
 static void InitialiseResources() { Q_INIT_RESOURCE(resources); }
 
 namespace brisklet {
 
 std::string PrepareWindowSystem(const CommandLine& line) {
-#ifdef BRISKLET_X11
-  if (!line.Platform.empty()) {
-    if (line.Platform.rfind("xcb", 0) != 0) return {};
-  } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    // Also on a Wayland session, through XWayland: the frame window must know
-    // its place on the screen to find the hole in the compositor's picture,
-    // and only an X11 window does; a Wayland window is never told its place.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-  }
-  if (line.Platform.empty() && !qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) return {};
-  // Qt would abort without a display; say plainly what is missing instead.
-  const QByteArray display =
-      line.Display.empty() ? qgetenv("DISPLAY") : QByteArray::fromStdString(line.Display);
-  if (display.isEmpty()) {
-    return "no X display (DISPLAY is not set); Brisklet Converter needs an X11 session, "
-           "or XWayland on a Wayland session";
-  }
-  xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (!reached) {
-    return "cannot open the X display \"" + display.toStdString() +
-           "\"; Brisklet Converter needs an X11 session, or XWayland on a Wayland session";
-  }
-#else
-  (void)line;
-#endif
-  return {};
+  return PickPlatformAndCheckDisplay(line.Platform, line.Display);
 }
 
 const char* const kUsage =

@@ -268,7 +268,7 @@ QString VideoConversion::VideoFileProblem(const QString& videoPath) const {
 void VideoConversion::ConvertVideoFile(const QString& videoPath) {
   if (Form.MovieRunning()) return;
   if (const QString problem = VideoFileProblem(videoPath); !problem.isEmpty()) {
-    Form.ShowError(problem.toUtf8().constData());
+    Form.ShowError(problem);
     return;
   }
   Form.FileDlg->selectFile(SuggestedMovieName(videoPath));
@@ -372,13 +372,13 @@ void VideoConversion::ShowFault(const SessionResult& result) {
       break;
     case SessionFault::CannotWriteFile:
       // As in a recording; the file keeps its whole records.
-      Form.ShowError(to_string(MovieStatus::CannotWriteFile));
+      Form.ShowError(QString::fromUtf8(to_string(MovieStatus::CannotWriteFile)));
       break;
     case SessionFault::MovieFull:
-      Form.ShowError(to_string(MovieStatus::MovieFull));
+      Form.ShowError(QString::fromUtf8(to_string(MovieStatus::MovieFull)));
       break;
     default:
-      Form.ShowError(result.Problem.c_str());
+      Form.ShowError(QString::fromStdString(result.Problem));
       break;
   }
 }

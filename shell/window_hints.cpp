@@ -11,16 +11,13 @@
 #include <QtMath>
 #include <cstdint>
 
-#ifdef BRISKLET_X11
-#include "shell/x11_window.h"
-#endif
+#include "shell/window_system.h"
 
 namespace brisklet {
 
 namespace {
 
-// The Motif window manager hints, as window managers read them from
-// _MOTIF_WM_HINTS: five 32-bit values.
+// The Motif window manager hints (MotifHintValues).
 constexpr uint32_t kMotifFunctionsGiven = 1u << 0;
 constexpr uint32_t kMotifDecorationsGiven = 1u << 1;
 constexpr uint32_t kMotifResize = 1u << 1;  // functions
@@ -31,28 +28,17 @@ constexpr uint32_t kMotifResizeHandles = 1u << 2;
 constexpr uint32_t kMotifTitle = 1u << 3;
 constexpr uint32_t kMotifMenu = 1u << 4;
 
-struct MotifHints {
-  uint32_t Flags = kMotifFunctionsGiven | kMotifDecorationsGiven;
-  uint32_t Functions = 0;
-  uint32_t Decorations = 0;
-  uint32_t InputMode = 0;
-  uint32_t Status = 0;
-};
-static_assert(sizeof(MotifHints) == 5 * 4);
-
 // Neither minimise nor maximise, as function or as title bar button.
-MotifHints HintsFor(WindowFrameKind kind) {
-  MotifHints hints;
-  hints.Functions = kMotifMove | kMotifClose;
-  hints.Decorations = kMotifBorder | kMotifTitle;
-  if (kind != WindowFrameKind::ToolWindow) hints.Decorations |= kMotifMenu;
+MotifHintValues HintsFor(WindowFrameKind kind) {
+  uint32_t functions = kMotifMove | kMotifClose;
+  uint32_t decorations = kMotifBorder | kMotifTitle;
+  if (kind != WindowFrameKind::ToolWindow) decorations |= kMotifMenu;
   if (kind == WindowFrameKind::ResizableWindow) {
-    hints.Functions |= kMotifResize;
-    hints.Decorations |= kMotifResizeHandles;
+    functions |= kMotifResize;
+    decorations |= kMotifResizeHandles;
   }
-  return hints;
+  return {kMotifFunctionsGiven | kMotifDecorationsGiven, functions, decorations, 0, 0};
 }
-
 
 // Writes the hints when the window is shown: the X11 window exists by then,
 // and they are in place before the window manager takes the window on.
@@ -65,12 +51,7 @@ class FrameHintWriter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
-      const MotifHints hints = HintsFor(Kind);
-#ifdef BRISKLET_X11
-      SetX11Property32(*static_cast<QWidget*>(watched), "_MOTIF_WM_HINTS", &hints.Flags, 5);
-#else
-      (void)watched, (void)hints;  // no X11 window to write them on
-#endif
+      WriteMotifHints(*static_cast<QWidget*>(watched), HintsFor(Kind));
     }
     return false;
   }
@@ -83,14 +64,12 @@ class FrameHintWriter : public QObject {
 // pixels: as the window manager states it on the window (it does so before
 // it shows the window), else as Qt knows it.
 QMargins FrameExtents(QWidget& window) {
-#ifdef BRISKLET_X11
-  if (const auto v = X11Cardinals4(window, "_NET_FRAME_EXTENTS")) {
-    // Left, right, top, bottom, in the X server's pixels.
+  if (const std::optional<QMargins> stated = StatedFrameExtents(window)) {
     const qreal ratio = window.devicePixelRatioF();
-    auto logical = [ratio](uint32_t pixels) { return qCeil(pixels / ratio); };
-    return QMargins(logical((*v)[0]), logical((*v)[2]), logical((*v)[1]), logical((*v)[3]));
+    auto logical = [ratio](int pixels) { return qCeil(pixels / ratio); };
+    return QMargins(logical(stated->left()), logical(stated->top()), logical(stated->right()),
+                    logical(stated->bottom()));
   }
-#endif
   const QRect outer = window.frameGeometry(), inner = window.geometry();
   return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
           outer.bottom() - inner.bottom()};

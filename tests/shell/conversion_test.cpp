@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -782,6 +783,53 @@ TEST_F(ConversionTest, PipeAsTheMovieIsRefusedWithBriskletConvertsMessage) {
     StopIfRunning();
   }
   EXPECT_TRUE(asked);
+}
+
+// A file name outside ASCII reads in the error box as it is spelled,
+// whichever way its message came: the window's own look at the video, the
+// check of the movie's name, and the conversion's own failure.
+TEST_F(ConversionTest, ErrorBoxSpellsFileNamesOutsideAsciiAsTheyAre) {
+  const QString name = QStringLiteral("Ünïcødé");
+  const QString missing = PathIn(name + ".mp4");
+  const QString folder = PathIn(name + ".mvi");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString text = PathIn(name + ".txt");
+  ASSERT_TRUE(QFile::copy(Video("text.txt"), text));
+  const ToolRun tool = RunConvert(ChoiceArgs({}) << text << PathIn("tool.mvi"));
+  ASSERT_EQ(tool.Status, 1);
+  ASSERT_TRUE(tool.Err.startsWith("brisklet-convert: ")) << tool.Err.toStdString();
+  const QString notAVideo = tool.Err.mid(18).chopped(1);
+  ASSERT_TRUE(notAVideo.contains(text)) << notAVideo.toStdString();
+  const struct {
+    const char* Way;
+    std::function<void()> Start;
+    QString Message;
+  } cases[] = {
+      {"a video that is not there", [&] { Form1->Conversion->ConvertVideoFile(missing); },
+       missing + ": cannot open: No such file or directory"},
+      {"a folder as the movie of a recording",
+       [&] {
+         Form1->SetFrameSource(std::make_unique<MovingPictureSource>());
+         ClickNew(folder);
+       },
+       "cannot write the movie to " + folder + ": it is a folder"},
+      {"a file that is no video",
+       [&] {
+         Form1->FileDlgAnswer = [this] { return PathIn("text.mvi"); };
+         AnswerPropForm({});
+         Form1->Conversion->ConvertVideoFile(text);
+       },
+       notAVideo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Way);
+    auto box = ExpectMessageBox();
+    c.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
+    WaitForTheEnd();
+    ExpectErrorLeftIdle(*box, c.Message);
+    StopIfRunning();
+  }
 }
 
 // A pipe that takes the movie's name while the properties dialog is up,
