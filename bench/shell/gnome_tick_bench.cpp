@@ -15,7 +15,6 @@
 
 #include "gnome_rig.h"
 #include "pattern_under_the_hole.h"
-#include "shell/Control.h"
 #include "tick_bench.h"
 
 namespace {
@@ -28,9 +27,7 @@ std::string MoviePath() { return (QDir::tempPath() + "/bench_gnome_tick.mvi").to
 // cast; the chooser shows at the first New only), then Record.
 bool StartRecording() {
   brisklet::test::ChooserAnswerer person(*Rig, true);
-  if (!brisklet::bench::ChooseNewMovie(MoviePath())) return false;
-  Form1->RecBtnClick();
-  return true;
+  return brisklet::bench::NewMovieThenRecord(MoviePath());
 }
 
 }  // namespace

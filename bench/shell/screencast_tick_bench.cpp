@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "pattern_under_the_hole.h"
-#include "shell/Control.h"
 #include "shell/frame_source.h"
 #include "shell/screencast_grab.h"
 #ifdef BRISKLET_SCREENCOPY
@@ -38,11 +37,7 @@ std::string MoviePath() {
 
 // New through the program's own handler (which asks the portal for the
 // cast), then Record.
-bool StartRecording() {
-  if (!brisklet::bench::ChooseNewMovie(MoviePath())) return false;
-  Form1->RecBtnClick();
-  return true;
-}
+bool StartRecording() { return brisklet::bench::NewMovieThenRecord(MoviePath()); }
 
 std::string PicturesSent(brisklet::FrameSource& source) {
   if (auto* cast = dynamic_cast<brisklet::ScreenCastGrab*>(&source)) {

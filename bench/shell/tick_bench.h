@@ -50,6 +50,13 @@ inline bool ChooseNewMovie(const std::string& path) {
   return Form1->MovieRunning();
 }
 
+// New as above, then Record; says whether a movie runs.
+inline bool NewMovieThenRecord(const std::string& path) {
+  if (!ChooseNewMovie(path)) return false;
+  Form1->RecBtnClick();
+  return true;
+}
+
 // Starts a recording and says whether it runs.
 using StartRecording = bool (*)();
 

@@ -14,6 +14,7 @@
 #include "moviefile/movie_reader.h"
 #include "pattern.h"
 #include "shell/Control.h"
+#include "shell/Frame.h"
 
 namespace brisklet::test {
 
@@ -61,6 +62,17 @@ bool WatchedCast::WaitUntilCastShows(int k) {
   return false;
 }
 
+WatchedCast* WatchTheCast(std::unique_ptr<FrameSource> made, std::function<void(int)> paint,
+                          QPoint marker) {
+  std::unique_ptr<ScreenCastGrab> cast(dynamic_cast<ScreenCastGrab*>(made.get()));
+  if (!cast) return nullptr;
+  made.release();  // now cast's
+  auto watched = std::make_unique<WatchedCast>(std::move(paint), marker, std::move(cast));
+  WatchedCast* grab = watched.get();
+  Form1->SetFrameSource(std::move(watched));
+  return grab;
+}
+
 std::vector<uint8_t> Painted(int k, QPoint origin, int w, int h, QPoint windowAt) {
   // The window paints its picture for kPatternPlace, wherever it is.
   const QPoint shift = kPatternPlace.topLeft() - windowAt;
@@ -98,23 +110,28 @@ TimedStep BrighterStep(int atTick) {
           }};
 }
 
-void RecordWithAMove(WatchedCast& grab, int startTick, const std::function<void()>& move,
-                     QStringList& events) {
-  const std::vector<TimedStep> steps = {RecordStep(startTick + 3),
-                                        BrighterStep(startTick + 9),
-                                        // Moved while recording: the next tick grabs from the
-                                        // new place.
-                                        {startTick + 14,
-                                         [&] {
-                                           move();
-                                           return QString();
-                                         }},
-                                        PauseStep(startTick + 22),
-                                        RecordStep(startTick + 26)};
+void RecordWithAMove(WatchedCast& grab, MovedRecording& recording,
+                     const std::function<void(QPoint)>& placeHole) {
+  ClickNewAndWait(recording.MoviePath, {"96", "80", "50%", "Floyd-Steinberg"});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
+  ASSERT_NO_FATAL_FAILURE(placeHole(recording.First));
+  const int start = recording.StartTick = grab.Ticks;
+  const std::vector<TimedStep> steps = {
+      RecordStep(start + 3),
+      BrighterStep(start + 9),
+      // Moved while recording: the next tick grabs from the new place.
+      {start + 14,
+       [&] {
+         EXPECT_NO_FATAL_FAILURE(placeHole(recording.Moved));
+         recording.MoveTick = grab.Ticks;
+         return QString();
+       }},
+      PauseStep(start + 22),
+      RecordStep(start + 26)};
   ASSERT_NO_FATAL_FAILURE(RunSteps(
-      steps, [&] { return grab.Ticks; }, 30000, events))
+      steps, [&] { return grab.Ticks; }, 30000, recording.Events))
       << grab.Missed;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return grab.Ticks >= startTick + 36; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grab.Ticks >= start + 36; }, 30000));
   Click(Form1->StopBtn);
   Form1->Bright->setValue(512);
 }

@@ -43,6 +43,11 @@ class WatchedCast final : public FrameSource {
   QPoint Marker;
 };
 
+// Makes a WatchedCast of made, the grab the program made for this desktop,
+// the frame source of the next New; null if made is no screen-cast grab.
+WatchedCast* WatchTheCast(std::unique_ptr<FrameSource> made, std::function<void(int)> paint,
+                          QPoint marker);
+
 // The picture the native window, at layout pixel windowAt, painted at tick
 // k, seen through a hole of w by h pixels at origin: blue, green, red, rows
 // from the top.
@@ -54,26 +59,27 @@ TimedStep RecordStep(int atTick);
 TimedStep PauseStep(int atTick);
 TimedStep BrighterStep(int atTick);  // a page up on the brightness slider
 
-// The user's part of a movie that follows a move of the hole: Record,
-// brighter, the hole moved by move (at the tick given to it), Pause, Record
+// A movie at 96 by 80, 50%, Floyd-Steinberg, into MoviePath, with the hole
+// at First from StartTick on, then at Moved from MoveTick on; the user's
+// presses in Events, as brisklet-convert reads them.
+struct MovedRecording {
+  QString MoviePath;
+  QPoint First, Moved;
+  int StartTick = 0, MoveTick = -1;
+  QStringList Events{};
+};
+
+// Records it through the real buttons: New, the hole placed at First (by
+// placeHole), then Record, brighter, the hole moved to Moved, Pause, Record
 // again, and Stop ten ticks later; the brightness goes back afterwards.
 // Fails the test when a step's tick does not come.
-void RecordWithAMove(WatchedCast& grab, int startTick, const std::function<void()>& move,
-                     QStringList& events);
+void RecordWithAMove(WatchedCast& grab, MovedRecording& recording,
+                     const std::function<void(QPoint)>& placeHole);
 
 // Where two pictures of width w first differ, and how many pixels do; empty
 // when they are the same.
 std::string DescribeDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want,
                                int w);
-
-// A movie recorded with RecordWithAMove at 96 by 80, 50%: the hole at First
-// from StartTick on, then at Moved.
-struct MovedRecording {
-  int StartTick = 0;
-  QPoint First, Moved;
-  QStringList Events;
-  QString MoviePath;
-};
 
 // The picture tick k of a grab should show (192 by 160, blue, green, red).
 using ExpectedPicture = std::function<std::vector<uint8_t>(int k)>;

@@ -201,31 +201,18 @@ TEST_F(GnomeCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
     made = MadeFrameSource(&why);
     ASSERT_TRUE(made) << why.toStdString() << person.Problem;
   }
-  std::unique_ptr<ScreenCastGrab> cast(dynamic_cast<ScreenCastGrab*>(made.release()));
-  ASSERT_TRUE(cast);
-  auto watched = std::make_unique<WatchedCast>([&pattern](int k) { pattern.Show(k); },
-                                               pattern.Place, std::move(cast));
+  WatchedCast* watched = WatchTheCast(
+      std::move(made), [&pattern](int k) { pattern.Show(k); }, pattern.Place);
+  ASSERT_TRUE(watched);
   WatchedCast& grab = *watched;
-  Form1->SetFrameSource(std::move(watched));
 
-  MovedRecording recording;
-  recording.MoviePath = Folder.filePath("recorded.mvi");
-  ClickNewAndWait(recording.MoviePath, {"96", "80", "50%", "Floyd-Steinberg"});
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
   // Far enough from the marker that mutter's shadow around the frame
   // window does not darken it.
-  recording.First = pattern.Place + QPoint(200, 120);
-  recording.Moved = recording.First + QPoint(36, 30);
-  ASSERT_NO_FATAL_FAILURE(PlaceHole(recording.First));
-  recording.StartTick = grab.Ticks;
-  int moveTick = -1;
-  ASSERT_NO_FATAL_FAILURE(RecordWithAMove(
-      grab, recording.StartTick,
-      [&] {
-        EXPECT_NO_FATAL_FAILURE(PlaceHole(recording.Moved));
-        moveTick = grab.Ticks;
-      },
-      recording.Events));
+  const QPoint first = pattern.Place + QPoint(200, 120);
+  MovedRecording recording{.MoviePath = Folder.filePath("recorded.mvi"),
+                           .First = first,
+                           .Moved = first + QPoint(36, 30)};
+  ASSERT_NO_FATAL_FAILURE(RecordWithAMove(grab, recording, PlaceHole));
 
   // mutter draws an X11 window on a scaled monitor with filtering: the
   // hole's last column and row show a quarter of the border beside it.
@@ -239,7 +226,8 @@ TEST_F(GnomeCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
     // place in the first frames after the move: those go in as the program
     // saw them, and the picture must be right again after them.
     constexpr int kMoveSettleTicks = 3;
-    if (moveTick >= 0 && k >= moveTick && k < moveTick + kMoveSettleTicks) return grab.Grabs[k];
+    const int moved = recording.MoveTick;
+    if (moved >= 0 && k >= moved && k < moved + kMoveSettleTicks) return grab.Grabs[k];
     return painted;
   };
   ExpectTheMovieOfThePictures(grab, recording, expected, Folder.path(),

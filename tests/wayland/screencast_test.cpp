@@ -132,23 +132,16 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   QString why;
   std::unique_ptr<FrameSource> made = MadeFrameSource(&why);
   ASSERT_TRUE(made) << why.toStdString();
-  std::unique_ptr<ScreenCastGrab> cast(dynamic_cast<ScreenCastGrab*>(made.release()));
-  ASSERT_TRUE(cast);
   // The portal's answer is kept for the next run of the program.
   EXPECT_FALSE(QSettings("brisklet", "brisklet").value(kRestoreTokenKey).toString().isEmpty());
-  auto watched = std::make_unique<WatchedCast>([&pattern](int k) { pattern.Show(k); },
-                                               kPatternPlace.topLeft(), std::move(cast));
+  WatchedCast* watched = WatchTheCast(
+      std::move(made), [&pattern](int k) { pattern.Show(k); }, kPatternPlace.topLeft());
+  ASSERT_TRUE(watched);
   WatchedCast& grab = *watched;
-  Form1->SetFrameSource(std::move(watched));
 
-  MovedRecording recording{0, {400, 260}, {436, 290}, {}, Folder.filePath("recorded.mvi")};
-  ClickNewAndWait(recording.MoviePath, {"96", "80", "50%", "Floyd-Steinberg"});
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
-  ASSERT_NO_FATAL_FAILURE(PlaceHole(recording.First));
-  recording.StartTick = grab.Ticks;
-  ASSERT_NO_FATAL_FAILURE(RecordWithAMove(
-      grab, recording.StartTick, [&] { EXPECT_NO_FATAL_FAILURE(PlaceHole(recording.Moved)); },
-      recording.Events));
+  MovedRecording recording{
+      .MoviePath = Folder.filePath("recorded.mvi"), .First = {400, 260}, .Moved = {436, 290}};
+  ASSERT_NO_FATAL_FAILURE(RecordWithAMove(grab, recording, PlaceHole));
 
   const auto expected = [&](int k) {
     return Painted(k, grab.Origins[k], 192, 160, kPatternPlace.topLeft());
