@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
 #include <cstring>
@@ -188,6 +189,26 @@ void ExpectTheMovieOfThePictures(const WatchedCast& grab, const MovedRecording& 
   EXPECT_GE(afterMove, 15);
   EXPECT_EQ(grab.Origins.back(), recording.Moved);
   ExpectConvertMakesTheSameMovie(convert, folder, recording.Events, rawPath, recording.MoviePath);
+}
+
+void ExpectTheCastsEndToStopTheMovie(const QString& path, const std::function<void(int)>& paint,
+                                     const std::function<void()>& endCast) {
+  ASSERT_TRUE(Form1->MovieRunning());
+  ASSERT_TRUE(dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse()));
+  Click(Form1->RecBtn);
+  // The picture keeps changing while the movie records.
+  int k = 0;
+  QTimer painter;
+  QObject::connect(&painter, &QTimer::timeout, [&] { paint(++k); });
+  painter.start(20);
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State().RecordedTickCount >= 8; }, 20000));
+
+  auto box = ExpectMessageBox();
+  endCast();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
+  ExpectErrorLeftIdle(*box, "Cannot capture the screen");
+  EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
+  ExpectWholeRecords(path, 4);
 }
 
 void ExpectWholeRecords(const QString& path, size_t atLeast) {

@@ -93,6 +93,14 @@ void ExpectTheMovieOfThePictures(const WatchedCast& grab, const MovedRecording& 
                                  const ExpectedPicture& expected, const QString& folder,
                                  const QString& convert);
 
+// With a movie running on the program's screen cast into path: Record,
+// the native window painting a new picture every 20 ms (paint), and after
+// 8 recorded ticks endCast, as when the user stops sharing the screen. The
+// movie then stops with an error, keeps its whole records, and the next New
+// asks for the screen again.
+void ExpectTheCastsEndToStopTheMovie(const QString& path, const std::function<void(int)>& paint,
+                                     const std::function<void()>& endCast);
+
 // A whole movie: the header and whole records only, at least atLeast of them.
 void ExpectWholeRecords(const QString& path, size_t atLeast);
 

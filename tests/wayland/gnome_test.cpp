@@ -12,7 +12,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <cstring>
@@ -245,21 +244,8 @@ TEST_F(GnomeCastTest, CastThatEndsMidMovieStopsItAndKeepsWholeRecords) {
     ChooserAnswerer person(*Gnome, true);
     ClickNewAndWait(path, {"96", "80", "100%", "Ordered"});
   }
-  ASSERT_TRUE(Form1->MovieRunning());
-  ASSERT_TRUE(dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse()));
-  Click(Form1->RecBtn);
-  int k = 0;
-  QTimer painter;
-  QObject::connect(&painter, &QTimer::timeout, [&] { pattern.Show(++k); });
-  painter.start(20);
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State().RecordedTickCount >= 8; }, 20000));
-
-  auto box = ExpectMessageBox();
-  Gnome->EndPortalBackend();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
-  ExpectErrorLeftIdle(*box, "Cannot capture the screen");
-  EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);  // the next New asks for the screen again
-  ExpectWholeRecords(path, 4);
+  ExpectTheCastsEndToStopTheMovie(
+      path, [&pattern](int k) { pattern.Show(k); }, [] { Gnome->EndPortalBackend(); });
 }
 
 }  // namespace

@@ -156,24 +156,9 @@ TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
   ASSERT_TRUE(pattern.Start(problem)) << problem;
   const QString path = Folder.filePath("ended.mvi");
   ClickNewAndWait(path, {"96", "80", "100%", "Ordered"});
-  ASSERT_TRUE(Form1->MovieRunning());
-  auto* grab = dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse());
-  ASSERT_TRUE(grab);
-  Click(Form1->RecBtn);
-  // The picture keeps changing while the movie records.
-  int k = 0;
-  QTimer painter;
-  QObject::connect(&painter, &QTimer::timeout, [&] { pattern.Show(++k); });
-  painter.start(20);
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State().RecordedTickCount >= 8; }, 20000));
-
-  auto box = ExpectMessageBox();
-  Rig->EndPortalBackend();  // the compositor stops sharing the screen
-  ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
-  ExpectErrorLeftIdle(*box, "Cannot capture the screen");
-  // The next New asks for the screen again.
-  EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
-  ExpectWholeRecords(path, 4);
+  // The compositor stops sharing the screen.
+  ExpectTheCastsEndToStopTheMovie(
+      path, [&pattern](int k) { pattern.Show(k); }, [] { Rig->EndPortalBackend(); });
 }
 
 // The program's streams that PipeWire holds connected, as pw-dump lists
