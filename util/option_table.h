@@ -45,23 +45,23 @@ struct CommandOption {
   std::string_view Heading;  // a line of the usage before this option's, or empty
 
   CommandOption WithAlias(std::string_view alias) const {
-    CommandOption option = *this;
-    option.Alias = alias;
-    return option;
+    return With(&CommandOption::Alias, alias);
   }
   CommandOption WithHeading(std::string_view heading) const {
-    CommandOption option = *this;
-    option.Heading = heading;
-    return option;
+    return With(&CommandOption::Heading, heading);
   }
   CommandOption WithMissing(std::string_view refusal) const {
-    CommandOption option = *this;
-    option.Missing = refusal;
-    return option;
+    return With(&CommandOption::Missing, refusal);
   }
   CommandOption WithWrong(std::string_view refusal) const {
+    return With(&CommandOption::Wrong, refusal);
+  }
+
+ private:
+  // A copy with one of the words set, for the table's rows to read as one line.
+  CommandOption With(std::string_view CommandOption::*word, std::string_view value) const {
     CommandOption option = *this;
-    option.Wrong = refusal;
+    option.*word = value;
     return option;
   }
 };

@@ -8,18 +8,13 @@
 // chooser is answered as in the tests.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "gnome_rig.h"
-#include "shell/Control.h"
-#include "shell/startup.h"
+#include "pattern_under_the_hole.h"
 #include "tick_bench.h"
 
 namespace {
@@ -32,28 +27,14 @@ std::string MoviePath() { return (QDir::tempPath() + "/bench_gnome_tick.mvi").to
 // cast; the chooser shows at the first New only), then Record.
 bool StartRecording() {
   brisklet::test::ChooserAnswerer person(*Rig, true);
-  if (!brisklet::bench::ChooseNewMovie(MoviePath())) return false;
-  Form1->RecBtnClick();
-  return true;
+  return brisklet::bench::NewMovieThenRecord(MoviePath());
 }
-
-void BM_WholeTick(benchmark::State& state) {
-  brisklet::bench::WholeTick(state, StartRecording, MoviePath());
-}
-BENCHMARK(BM_WholeTick)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
-void BM_GrabOnly(benchmark::State& state) {
-  brisklet::bench::GrabOnly(state, StartRecording, MoviePath());
-}
-BENCHMARK(BM_GrabOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int tickRateSeconds = 0;
   std::vector<char*> args = brisklet::bench::TakeTickRateSeconds(argc, argv, tickRateSeconds);
-  int count = static_cast<int>(args.size());
-
   std::string problem;
   auto rig = brisklet::test::GnomeRig::Start({}, problem);
   if (!rig) {
@@ -62,34 +43,8 @@ int main(int argc, char** argv) {
   }
   Rig = rig.get();
   rig->Enter();
-  unsetenv("QT_QPA_PLATFORM");
-  problem = brisklet::PrepareWindowSystem();
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 1;
-  }
-  int result = 0;
-  {
-    QApplication application(count, args.data());
-    brisklet::InitialiseApplication();
-    brisklet::CreateForms();
-    Form1->show();
-    // A still native window, which mutter centres on the monitor, as is the
-    // frame window: the hole lies over it.
-    QProcess picture;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "wayland");
-    picture.setProcessEnvironment(environment);
-    picture.start(QStringLiteral(BRISKLET_PATTERN_WINDOW), {});
-    picture.waitForStarted(10000);
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    result = brisklet::bench::MeasureOrBenchmark(tickRateSeconds, count, args.data(),
-                                                 StartRecording, MoviePath());
-    picture.closeWriteChannel();
-    picture.waitForFinished(5000);
-    brisklet::DestroyForms();
-  }
-  return result;
+  // A still native window, which mutter centres on the monitor, as is the
+  // frame window: the hole lies over it.
+  return brisklet::bench::RunTickBench(args, tickRateSeconds, {StartRecording, MoviePath()},
+                                       [] { return brisklet::bench::PatternUnderTheHole(false); });
 }

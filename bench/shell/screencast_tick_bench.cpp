@@ -11,21 +11,18 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "shell/Control.h"
+#include "pattern_under_the_hole.h"
 #include "shell/frame_source.h"
 #include "shell/screencast_grab.h"
 #ifdef BRISKLET_SCREENCOPY
 #include "shell/wlr_screencopy_grab.h"
 #endif
-#include "shell/startup.h"
 #include "tick_bench.h"
 #include "wayland_rig.h"
 
@@ -40,21 +37,7 @@ std::string MoviePath() {
 
 // New through the program's own handler (which asks the portal for the
 // cast), then Record.
-bool StartRecording() {
-  if (!brisklet::bench::ChooseNewMovie(MoviePath())) return false;
-  Form1->RecBtnClick();
-  return true;
-}
-
-void BM_WholeTick(benchmark::State& state) {
-  brisklet::bench::WholeTick(state, StartRecording, MoviePath());
-}
-BENCHMARK(BM_WholeTick)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
-void BM_GrabOnly(benchmark::State& state) {
-  brisklet::bench::GrabOnly(state, StartRecording, MoviePath());
-}
-BENCHMARK(BM_GrabOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+bool StartRecording() { return brisklet::bench::NewMovieThenRecord(MoviePath()); }
 
 std::string PicturesSent(brisklet::FrameSource& source) {
   if (auto* cast = dynamic_cast<brisklet::ScreenCastGrab*>(&source)) {
@@ -85,7 +68,6 @@ int main(int argc, char** argv) {
     }
     return false;
   });
-  int count = static_cast<int>(args.size());
 
   // The patched portal backend, built once as the tests build it.
   if (std::system(BRISKLET_BUILD_PORTAL_BACKEND) != 0) {
@@ -104,35 +86,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (cast) brisklet::CompositorCopiesOutputs = [] { return false; };
-  unsetenv("QT_QPA_PLATFORM");
-  problem = brisklet::PrepareWindowSystem();
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 1;
-  }
-  int result = 0;
-  {
-    QApplication application(count, args.data());
-    brisklet::InitialiseApplication();
-    brisklet::CreateForms();
-    Form1->show();
-    // A still native window under the hole, which sway places at 300, 200;
-    // the frame window comes up at the middle of the screen, over it.
-    QProcess picture;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "wayland");
-    picture.setProcessEnvironment(environment);
-    picture.start(QStringLiteral(BRISKLET_PATTERN_WINDOW),
-                  animate ? QStringList{"--animate"} : QStringList{});
-    picture.waitForStarted(10000);
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    result = brisklet::bench::MeasureOrBenchmark(tickRateSeconds, count, args.data(),
-                                                 StartRecording, MoviePath(), PicturesSent);
-    picture.closeWriteChannel();
-    picture.waitForFinished(5000);
-    brisklet::DestroyForms();
-  }
-  return result;
+  // A native window under the hole, which sway places at 300, 200; the
+  // frame window comes up at the middle of the screen, over it.
+  return brisklet::bench::RunTickBench(
+      args, tickRateSeconds, {StartRecording, MoviePath(), PicturesSent},
+      [animate] { return brisklet::bench::PatternUnderTheHole(animate); });
 }

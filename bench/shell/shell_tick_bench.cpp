@@ -9,12 +9,12 @@
 #include <QDir>
 #include <QPainter>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/Control.h"
 #include "shell/Frame.h"
-#include "shell/startup.h"
 #include "tick_bench.h"
 #include "xvfb_server.h"
 
@@ -49,48 +49,22 @@ bool StartRecording() {
   return true;
 }
 
-void BM_WholeTick(benchmark::State& state) {
-  brisklet::bench::WholeTick(state, StartRecording, MoviePath());
-}
-BENCHMARK(BM_WholeTick)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
-void BM_GrabOnly(benchmark::State& state) {
-  brisklet::bench::GrabOnly(state, StartRecording, MoviePath());
-}
-BENCHMARK(BM_GrabOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
 }  // namespace
 
 int main(int argc, char** argv) {
   int tickRateSeconds = 0;
   std::vector<char*> args = brisklet::bench::TakeTickRateSeconds(argc, argv, tickRateSeconds);
-  int count = static_cast<int>(args.size());
-
   std::string problem;
   auto server = brisklet::test::XvfbServer::Start(1280, 1024, problem);
   if (!server) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
-  unsetenv("QT_QPA_PLATFORM");
-  problem = brisklet::PrepareWindowSystem();
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 1;
-  }
-  int result = 0;
-  {
-    QApplication application(count, args.data());
-    brisklet::InitialiseApplication();
-    brisklet::CreateForms();
-    Form1->show();
-    PictureWindow picture;
-    picture.setGeometry(350, 250, 320, 280);
-    picture.show();
+  return brisklet::bench::RunTickBench(args, tickRateSeconds, {StartRecording, MoviePath()}, [] {
+    auto picture = std::make_unique<PictureWindow>();
+    picture->setGeometry(350, 250, 320, 280);
+    picture->show();
     QApplication::processEvents();
-    result = brisklet::bench::MeasureOrBenchmark(tickRateSeconds, count, args.data(),
-                                                 StartRecording, MoviePath());
-    brisklet::DestroyForms();
-  }
-  return result;
+    return picture;
+  });
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the two whole-tick benchmarks share, whatever desktop they run on:
-// the movie they record, the ticks they time and the tick-rate count of
-// --tick-rate-seconds=N.
+// What the whole-tick benchmarks share, whatever desktop they run on: the
+// program and its forms, the movie they record, the ticks they time and the
+// tick-rate count of --tick-rate-seconds=N.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,12 +19,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/Control.h"
 #include "shell/Prop.h"
 #include "shell/frame_source.h"
+#include "shell/startup.h"
 
 namespace brisklet::bench {
 
@@ -45,6 +48,13 @@ inline bool ChooseNewMovie(const std::string& path) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   return Form1->MovieRunning();
+}
+
+// New as above, then Record; says whether a movie runs.
+inline bool NewMovieThenRecord(const std::string& path) {
+  if (!ChooseNewMovie(path)) return false;
+  Form1->RecBtnClick();
+  return true;
 }
 
 // Starts a recording and says whether it runs.
@@ -150,14 +160,62 @@ inline std::vector<char*> TakeTickRateSeconds(int argc, char** argv, int& second
   return args;
 }
 
-// The tick-rate count, or else the benchmarks the command line names.
-inline int MeasureOrBenchmark(int seconds, int& count, char** args, StartRecording start,
-                              const std::string& path, PicturesReport pictures = nullptr) {
-  if (seconds > 0) return MeasureTickRate(seconds, start, path, pictures);
-  benchmark::Initialize(&count, args);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+// What a tick benchmark records, and how.
+struct TickBench {
+  StartRecording Start;
+  std::string MoviePath;
+  PicturesReport Pictures = nullptr;
+};
+
+// The thing that lies under the hole while the benchmarks run, made once
+// the forms are up (null if it could not be made).
+using PictureUnderTheHole = std::function<std::unique_ptr<QObject>()>;
+
+// BM_WholeTick and BM_GrabOnly, recording as bench says.
+inline void RegisterTickBenchmarks(const TickBench& bench) {
+  benchmark::RegisterBenchmark(
+      "BM_WholeTick",
+      [bench](benchmark::State& state) { WholeTick(state, bench.Start, bench.MoviePath); })
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(2.0);
+  benchmark::RegisterBenchmark(
+      "BM_GrabOnly",
+      [bench](benchmark::State& state) { GrabOnly(state, bench.Start, bench.MoviePath); })
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(1.0);
+}
+
+// On the desktop this process points at: the program with its forms and
+// the picture under the hole, then the tick-rate count of seconds (when
+// more than 0) or else the benchmarks that args (without
+// --tick-rate-seconds) name.
+inline int RunTickBench(std::vector<char*> args, int seconds, const TickBench& bench,
+                        const PictureUnderTheHole& picture) {
+  unsetenv("QT_QPA_PLATFORM");
+  const std::string problem = PrepareWindowSystem();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
+  int count = static_cast<int>(args.size());
+  QApplication application(count, args.data());
+  InitialiseApplication();
+  CreateForms();
+  Form1->show();
+  int result = 1;
+  if (std::unique_ptr<QObject> underTheHole = picture()) {
+    if (seconds > 0) {
+      result = MeasureTickRate(seconds, bench.Start, bench.MoviePath, bench.Pictures);
+    } else {
+      RegisterTickBenchmarks(bench);
+      benchmark::Initialize(&count, args.data());
+      benchmark::RunSpecifiedBenchmarks();
+      benchmark::Shutdown();
+      result = 0;
+    }
+  }
+  DestroyForms();
+  return result;
 }
 
 }  // namespace brisklet::bench

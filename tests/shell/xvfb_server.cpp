@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "xvfb_server.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -14,6 +13,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace brisklet::test {
 
@@ -38,17 +39,7 @@ pid_t Spawn(const std::vector<std::string>& args, int keepFd) {
 }
 
 void End(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  StopChild(pid);
   pid = -1;
 }
 
@@ -102,22 +93,12 @@ std::unique_ptr<XvfbServer> XvfbServer::Start(int width, int height, std::string
   server->ServerPid = Spawn(arguments, fds[1]);
   close(fds[1]);
   // Xvfb writes the display number it took, then a newline, once it accepts clients.
-  std::string number;
-  pollfd wait{fds[0], POLLIN, 0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
-  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    if (poll(&wait, 1, 200) <= 0) continue;
-    char buffer[16];
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, static_cast<size_t>(n));
-  }
+  const std::string number = ReadLineFrom(fds[0], kStartSeconds);
   close(fds[0]);
-  if (number.find('\n') == std::string::npos) {
+  if (number.empty()) {
     problem = "Xvfb did not start (is the xvfb package installed?)";
     return nullptr;
   }
-  number.erase(number.find('\n'));
   server->DisplayName = ":" + number;
   setenv("DISPLAY", server->DisplayName.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcessEnvironment>
 #include <QTest>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
-#include "moviefile/movie_reader.h"
+#include "desktop_test_main.h"
 #include "pattern.h"
 #include "shell/Frame.h"
 #include "shell/x11_window.h"
@@ -19,17 +19,22 @@
 
 namespace brisklet::test {
 
+WaylandRig* Rig = nullptr;
+
+// BRISKLET_RIG says which desktop: "full" (the default), "no-portal" or
+// "refusing" (the portal's chooser picks nothing).
+std::unique_ptr<HeadlessSession> StartTestDesktop(std::string& problem) {
+  RigOptions options;
+  const char* kind = std::getenv("BRISKLET_RIG");
+  if (kind && std::strcmp(kind, "no-portal") == 0) options.Portal = false;
+  if (kind && std::strcmp(kind, "refusing") == 0) options.RefuseCast = true;
+  std::unique_ptr<WaylandRig> rig = WaylandRig::Start(options, problem);
+  Rig = rig.get();
+  return rig;
+}
+
 bool PatternProgram::Start(std::string& problem) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "wayland");
-  environment.remove("DISPLAY");
-  Process.setProcessEnvironment(environment);
-  Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  Process.start(QStringLiteral(BRISKLET_PATTERN_WINDOW), {});
-  if (!Process.waitForStarted(10000)) {
-    problem = "the pattern window did not start";
-    return false;
-  }
+  if (!Window.Start(problem)) return false;
   // Placed by sway's rule; the pictures are made for that place.
   QRect place;
   const bool placed =
@@ -44,19 +49,6 @@ bool PatternProgram::Start(std::string& problem) {
   }
   TopLeft = place.topLeft();
   return placed;
-}
-
-PatternProgram::~PatternProgram() {
-  Process.closeWriteChannel();  // it ends when its input does
-  if (!Process.waitForFinished(5000)) {
-    Process.kill();
-    Process.waitForFinished(5000);
-  }
-}
-
-void PatternProgram::Show(int k) {
-  Process.write(QByteArray::number(k) + '\n');
-  Process.waitForBytesWritten(2000);
 }
 
 bool PatternProgram::MoveTo(QPoint p) {
@@ -87,44 +79,20 @@ QRect PatternProgram::PlaceInSway() {
   return find(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
 }
 
-std::vector<uint8_t> Painted(int k, QPoint origin, int w, int h, QPoint windowAt) {
-  // The window paints its picture for the place sway's rule gives it.
-  const QPoint shift = kPatternPlace.topLeft() - windowAt;
-  std::vector<uint8_t> picture(static_cast<size_t>(w) * h * 3);
-  uint8_t* p = picture.data();
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x, p += 3) {
-      const QRgb c = PatternAt(k, origin.x() + shift.x() + x, origin.y() + shift.y() + y);
-      p[0] = static_cast<uint8_t>(qBlue(c));
-      p[1] = static_cast<uint8_t>(qGreen(c));
-      p[2] = static_cast<uint8_t>(qRed(c));
-    }
-  }
-  return picture;
-}
+void PlaceHole(QPoint p) { MoveFrameWindow(p - FrameForm->NativeHoleRect().topLeft()); }
 
-void PlaceHole(QPoint p) {
-  const QPoint window = p - FrameForm->NativeHoleRect().topLeft();
+void MoveFrameWindow(QPoint window) {
   // Asked again until sway has the window: it may not have mapped it yet.
   std::string said;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return Rig->Sway({"[title=\"Video frame$\"]", "move", "absolute", "position",
+        return Rig->Sway({"[title=\"^ Video frame$\"]", "move", "absolute", "position",
                           std::to_string(window.x()), std::to_string(window.y())},
                          &said);
       },
       5000))
       << said;
   ASSERT_TRUE(QTest::qWaitFor([&] { return X11RootPosition(*FrameForm) == window; }, 5000));
-}
-
-void ExpectWholeRecords(const QString& path, size_t atLeast) {
-  MovieContents movie;
-  const ReadResult read = ReadMovieFile(QFile::encodeName(path).toStdString(), movie);
-  ASSERT_TRUE(read.ok()) << to_string(read.Error) << " at " << read.Offset;
-  EXPECT_TRUE(ValidateMovie(movie).ok());
-  ASSERT_GE(movie.Records.size(), atLeast);
-  EXPECT_FALSE(movie.Records.back().Cut);
 }
 
 }  // namespace brisklet::test

@@ -1,29 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the Wayland tests share: the native window they record, in a
-// program of its own, and the pictures it paints.
+// What the tests on sway share: the rig they run on, the native window
+// they record as sway places it, and the frame window moved through sway.
 #pragma once
 
 #include <QPoint>
-#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cast_check.h"
+#include "pattern_process.h"
+
 namespace brisklet::test {
 
 class WaylandRig;
 extern WaylandRig* Rig;
 
-// The native window, in a program of its own on Qt's wayland platform.
+// The native window, placed by sway.
 class PatternProgram {
  public:
   // Starts it and waits until sway's rule has placed it.
   bool Start(std::string& problem);
-  ~PatternProgram();
   // Paints the picture of tick k.
-  void Show(int k);
+  void Show(int k) { Window.Show(k); }
   // Moves it to layout pixel p; false if sway did not put it there.
   bool MoveTo(QPoint p);
   // Its top-left pixel in the layout: where sway's rule put it, or the last move.
@@ -33,20 +34,14 @@ class PatternProgram {
   static QRect PlaceInSway();
 
  private:
-  QProcess Process;
+  PatternProcess Window;
   QPoint TopLeft;
 };
 
-// The picture the native window, at layout pixel windowAt, painted at tick
-// k, seen through a hole of w by h pixels at origin: blue, green, red, rows
-// from the top.
-std::vector<uint8_t> Painted(int k, QPoint origin, int w, int h, QPoint windowAt);
-
-// Moves the frame window, as the user drags it, so that its hole's top-left
-// lies at layout pixel p.
+// Moves the frame window, as the user drags it, so that its top-left lies
+// at layout pixel window.
+void MoveFrameWindow(QPoint window);
+// The same, so that its hole's top-left lies at layout pixel p.
 void PlaceHole(QPoint p);
-
-// A whole movie: the header and whole records only, at least atLeast of them.
-void ExpectWholeRecords(const QString& path, size_t atLeast);
 
 }  // namespace brisklet::test

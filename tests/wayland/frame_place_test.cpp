@@ -9,16 +9,13 @@
 #include <QToolButton>
 #include <string>
 
+#include "cast_test_support.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
 #include "shell/x11_window.h"
 #include "shell_test_support.h"
-#include "wayland_rig.h"
 
 namespace brisklet::test {
-
-extern WaylandRig* Rig;
-
 namespace {
 
 // Waits until the frame window has been at the same root place for 200 ms.
@@ -41,16 +38,7 @@ TEST(SwayFramePlaceTest, FrameWindowComesBackWhereSwayMovedIt) {
   ClickNew(folder.filePath("one.mvi"), {"96", "80", "50%", "None"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
   const QPoint moved(517, 333);
-  std::string said;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return Rig->Sway({"[title=\"^ Video frame$\"]", "move", "absolute", "position",
-                          std::to_string(moved.x()), std::to_string(moved.y())},
-                         &said);
-      },
-      5000))
-      << said;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return X11RootPosition(*FrameForm) == moved; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(MoveFrameWindow(moved));
   for (const MovieChoice& next :
        {MovieChoice{"40", "40", "100%", "None"}, MovieChoice{"96", "80", "100%", "Ordered"}}) {
     SCOPED_TRACE(next.Width.toStdString());

@@ -1,16 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnome_rig.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -26,17 +18,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "shell/pipewire_cast.h"
-
-extern char** environ;
 
 namespace brisklet::test {
 
@@ -44,281 +31,76 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStartSeconds = 20;
-constexpr char kFolderPrefix[] = "brisklet-gnome-";
 constexpr uint32_t kLeftButton = 0x110;  // BTN_LEFT
 
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path);
-  out << text;
-  return static_cast<bool>(out);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
-
-// The current environment with the given "NAME=value" entries put in, and
-// those given as "NAME" taken out.
-std::vector<std::string> Environment(const std::vector<std::string>& changes) {
-  std::vector<std::string> result;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const std::string& c : changes) replaced |= c.substr(0, c.find('=')) == name;
-    if (!replaced) result.push_back(entry);
-  }
-  for (const std::string& c : changes) {
-    if (c.find('=') != std::string::npos) result.push_back(c);
-  }
-  return result;
-}
-
-// The processes whose parent is this one.
-std::vector<pid_t> OwnChildren() {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (!proc) return found;
-  const pid_t self = getpid();
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    const std::string stat = ReadFile("/proc/" + std::string(entry->d_name) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int parent = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == self) {
-      found.push_back(pid);
-    }
-  }
-  closedir(proc);
-  return found;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGCONT);
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) != 0) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-// The folders of rigs whose test was killed before it could remove them.
-void RemoveAbandonedFolders() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(kFolderPrefix, 0) != 0) continue;
-    const pid_t owner = static_cast<pid_t>(std::atoi(ReadFile(entry.path() / "owner").c_str()));
-    if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) {
-      std::filesystem::remove_all(entry.path(), error);
-    }
-  }
-}
-
-std::string BusConfig(const std::string& socket, const std::string& services) {
-  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-         "<busconfig><type>session</type><listen>unix:path=" +
-         socket + "</listen><servicedir>" + services +
-         "</servicedir><auth>EXTERNAL</auth><policy context=\"default\">"
-         "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-         "<allow own=\"*\"/></policy></busconfig>\n";
-}
-
-// The programs the session bus starts when asked for them.
-void WriteService(const std::string& services, const std::string& name,
-                  const std::string& program) {
-  WriteFile(services + "/" + name + ".service",
-            "[D-BUS Service]\nName=" + name + "\nExec=" + program + "\n");
+// What the session's programs see on GNOME, besides the session's folders.
+const std::vector<std::string>& GnomeChanges() {
+  static const std::vector<std::string> changes = {
+      "XDG_CURRENT_DESKTOP=GNOME", "XDG_SESSION_TYPE=wayland",
+      // Settings of the rig's own, never the machine's dconf.
+      "GSETTINGS_BACKEND=keyfile",
+      // Nothing of another desktop this process may run on.
+      "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "SWAYSOCK", "WAYLAND_SOCKET"};
+  return changes;
 }
 
 }  // namespace
 
-pid_t GnomeRig::Spawn(const std::string& name, const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment, int keepFd) {
-  std::vector<char*> argv, envp;  // made before the fork: the child only execs
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  const int out = open((Dir + "/" + name + ".log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) {
-    if (out >= 0) close(out);
-    if (pid > 0) Children.push_back({name, pid});
-    return pid;
-  }
-  prctl(PR_SET_PDEATHSIG, SIGKILL);  // the child dies with the test
-  if (getppid() != parent) _exit(125);
-  if (out >= 0) {
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-  }
-  const int nothing = open("/dev/null", O_RDONLY);
-  if (nothing >= 0) dup2(nothing, STDIN_FILENO);
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != keepFd) close(fd);
-  }
-  execvpe(argv[0], argv.data(), envp.data());
-  _exit(127);
+std::vector<std::string> GnomeRig::GnomeEnvironment() const {
+  return SessionEnvironment(GnomeChanges());
 }
 
-void GnomeRig::End(const std::string& name) {
-  for (Child& c : Children) {
-    if (c.Name == name && c.Pid > 0) {
-      Stop(c.Pid);
-      c.Pid = -1;
-    }
-  }
-}
-
-bool GnomeRig::WaitForName(const std::string& name, int seconds) const {
-  const std::string command = "dbus-send --bus='" + BusAddress +
-                              "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                              "org.freedesktop.DBus.NameHasOwner string:" +
-                              name + " 2>/dev/null";
-  return WaitFor(
-      [&] {
-        FILE* answer = popen(command.c_str(), "r");
-        if (!answer) return false;
-        char line[256];
-        bool owned = false;
-        while (std::fgets(line, sizeof line, answer)) owned |= std::strstr(line, "true") != nullptr;
-        pclose(answer);
-        return owned;
-      },
-      seconds);
-}
-
-std::vector<std::string> GnomeRig::SessionEnvironment() const {
-  return Environment({"XDG_RUNTIME_DIR=" + Runtime, "DBUS_SESSION_BUS_ADDRESS=" + BusAddress,
-                      "HOME=" + Dir, "XDG_CONFIG_HOME=" + Dir + "/config",
-                      "XDG_CURRENT_DESKTOP=GNOME", "XDG_SESSION_TYPE=wayland",
-                      // Settings of the rig's own, never the machine's dconf.
-                      "GSETTINGS_BACKEND=keyfile",
-                      // Nothing of another desktop this process may run on.
-                      "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "SWAYSOCK", "WAYLAND_SOCKET"});
-}
-
-std::unique_ptr<GnomeRig> GnomeRig::Start(const GnomeRigOptions& options, std::string& problem) {
-  RemoveAbandonedFolders();
-  // Processes that lose their parent inside the rig (XWayland, the session
-  // command, programs the bus starts) come to this one, to be ended too.
-  prctl(PR_SET_CHILD_SUBREAPER, 1);
-  std::unique_ptr<GnomeRig> rig(new GnomeRig());
-  char dir[] = "/tmp/brisklet-gnome-XXXXXX";
-  if (!mkdtemp(dir)) {
-    problem = "cannot make a folder for the GNOME desktop";
-    return nullptr;
-  }
-  rig->Dir = dir;
-  rig->Options = options;
-  WriteFile(rig->Dir + "/owner", std::to_string(getpid()));
-  rig->Runtime = rig->Dir + "/run";
-  const std::string services = rig->Dir + "/services";
-  if (mkdir(rig->Runtime.c_str(), 0700) != 0 || mkdir(services.c_str(), 0755) != 0 ||
-      mkdir((rig->Dir + "/config").c_str(), 0700) != 0) {
-    problem = "cannot make the runtime folders";
-    return nullptr;
-  }
-  // Monitors in logical pixels at any scale (as GNOME offers for scaled
-  // monitors), so that XWayland's coordinates are the layout's.
-  std::filesystem::create_directories(rig->Dir + "/config/glib-2.0/settings");
-  WriteFile(rig->Dir + "/config/glib-2.0/settings/keyfile",
-            "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n");
-  WriteService(services, "org.freedesktop.impl.portal.PermissionStore",
-               "/usr/libexec/xdg-permission-store");
-  const std::string busConfig = rig->Dir + "/bus.conf";
-  WriteFile(busConfig, BusConfig(rig->Runtime + "/bus", services));
-  int fds[2];
-  if (pipe(fds) != 0) {
-    problem = "pipe failed";
-    return nullptr;
-  }
-  rig->Spawn("dbus-daemon",
-             {"dbus-daemon", "--nofork", "--config-file=" + busConfig,
-              "--print-address=" + std::to_string(fds[1])},
-             Environment({}), fds[1]);
-  close(fds[1]);
-  std::string address;
-  pollfd wait{fds[0], POLLIN, 0};
-  const auto deadline = Clock::now() + std::chrono::seconds(kStartSeconds);
-  while (address.find('\n') == std::string::npos && Clock::now() < deadline) {
-    if (poll(&wait, 1, 100) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    address.append(buffer, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  if (address.find('\n') == std::string::npos) {
-    problem = "dbus-daemon did not start (is the dbus package installed?)" + rig->Logs();
-    return nullptr;
-  }
-  rig->BusAddress = address.substr(0, address.find('\n'));
-
-  rig->Spawn("pipewire", {"pipewire"}, rig->SessionEnvironment());
-  if (!WaitFor([&] { return access((rig->Runtime + "/pipewire-0").c_str(), F_OK) == 0; },
-               kStartSeconds)) {
-    problem = "pipewire did not start (is the pipewire package installed?)" + rig->Logs();
-    return nullptr;
-  }
-  rig->Spawn("wireplumber", {"wireplumber"}, rig->SessionEnvironment());
-
+bool GnomeRig::StartMutter(std::string& problem) {
   // mutter runs the command once XWayland is up, with the session's
   // DISPLAY and XAUTHORITY set; it says them and stays, since mutter ends
   // with its command.
-  const std::string ready = rig->Dir + "/ready";
-  const std::string monitor = std::to_string(options.Width) + "x" + std::to_string(options.Height);
-  rig->Spawn("mutter",
-             {"mutter", "--headless", "--wayland", "--wayland-display=wayland-brisklet",
-              "--virtual-monitor", monitor, "--", "sh", "-c",
-              "echo \"$DISPLAY $XAUTHORITY\" >" + ready + ".new && mv " + ready + ".new " + ready +
-                  " && exec sleep 2147483647"},
-             rig->SessionEnvironment());
-  if (!WaitFor([&] { return access(ready.c_str(), F_OK) == 0; }, kStartSeconds)) {
+  const std::string ready = Folder() + "/ready";
+  const std::string monitor = std::to_string(Options.Width) + "x" + std::to_string(Options.Height);
+  Spawn("mutter",
+        {"mutter", "--headless", "--wayland", "--wayland-display=wayland-brisklet",
+         "--virtual-monitor", monitor, "--", "sh", "-c",
+         "echo \"$DISPLAY $XAUTHORITY\" >" + ready + ".new && mv " + ready + ".new " + ready +
+             " && exec sleep 2147483647"},
+        GnomeEnvironment());
+  if (!WaitForPath(ready, kDesktopStartSeconds)) {
     problem =
         "mutter with XWayland did not start (are the mutter and xwayland packages "
         "installed?)" +
-        rig->Logs();
-    return nullptr;
+        Logs();
+    return false;
   }
   std::istringstream said(ReadFile(ready));
-  said >> rig->Display >> rig->XAuthority;
-  rig->WaylandDisplay = rig->Runtime + "/wayland-brisklet";
-  if (rig->Display.empty() || rig->XAuthority.empty()) {
+  said >> Display >> XAuthority;
+  WaylandDisplay = Runtime() + "/wayland-brisklet";
+  if (Display.empty() || XAuthority.empty()) {
     problem = "mutter did not say where XWayland is: " + ReadFile(ready);
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<GnomeRig> GnomeRig::Start(const GnomeRigOptions& options, std::string& problem) {
+  std::unique_ptr<GnomeRig> rig(new GnomeRig());
+  rig->Options = options;
+  if (!rig->MakeFolder("brisklet-gnome-", problem)) return nullptr;
+  // Monitors in logical pixels at any scale (as GNOME offers for scaled
+  // monitors), so that XWayland's coordinates are the layout's.
+  const std::string settings = rig->Folder() + "/config/glib-2.0/settings";
+  std::filesystem::create_directories(settings);
+  WriteFile(settings + "/keyfile",
+            "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n");
+  rig->AddBusService("org.freedesktop.impl.portal.PermissionStore",
+                     "/usr/libexec/xdg-permission-store");
+  if (!rig->StartBus(problem)) return nullptr;
+  if (!rig->StartMedia(GnomeChanges(), problem) || !rig->StartMutter(problem)) return nullptr;
   if (options.Scale != 1 && !rig->SetScale(options.Scale, problem)) return nullptr;
 
-  std::vector<std::string> portal = rig->SessionEnvironment();
+  rig->PortalEnvironment = rig->GnomeEnvironment();
   for (const std::string& e :
        {"WAYLAND_DISPLAY=" + rig->WaylandDisplay, "DISPLAY=" + rig->Display,
         "XAUTHORITY=" + rig->XAuthority, std::string("GDK_BACKEND=wayland")}) {
-    portal.push_back(e);
+    rig->PortalEnvironment.push_back(e);
   }
-  rig->PortalEnvironment = portal;
   // Started here rather than by the bus, so that it has the session's
   // displays, and can be ended as the user ends sharing.
   if (!rig->StartPortalBackend()) {
@@ -328,40 +110,19 @@ std::unique_ptr<GnomeRig> GnomeRig::Start(const GnomeRigOptions& options, std::s
         rig->Logs();
     return nullptr;
   }
-  rig->Spawn("portal", {"/usr/libexec/xdg-desktop-portal"}, portal);
-  if (!rig->WaitForName("org.freedesktop.portal.Desktop", kStartSeconds)) {
-    problem = "xdg-desktop-portal did not start (is the xdg-desktop-portal package installed?)" +
-              rig->Logs();
-    return nullptr;
-  }
+  if (!rig->StartPortal(rig->PortalEnvironment, problem)) return nullptr;
   return rig;
 }
-
-namespace {
-
-// Runs a command; gives what it wrote, and whether it succeeded.
-bool Run(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* answer = popen((command + " 2>&1").c_str(), "r");
-  if (!answer) return false;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, answer)) > 0) output.append(buffer, n);
-  const int status = pclose(answer);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
 
 bool GnomeRig::SetScale(double scale, std::string& problem) {
   // mutter's display configuration: its serial, the one monitor's current
   // mode and the scales that mode allows, then the layout at that scale.
-  const std::string call = "gdbus call --address '" + BusAddress +
+  const std::string call = "gdbus call --address '" + Bus() +
                            "' --dest org.gnome.Mutter.DisplayConfig "
                            "--object-path /org/gnome/Mutter/DisplayConfig "
                            "--method org.gnome.Mutter.DisplayConfig.";
   std::string state;
-  if (!Run(call + "GetCurrentState", state)) {
+  if (!RunCommand(call + "GetCurrentState", state)) {
     problem = "mutter's GetCurrentState failed: " + state;
     return false;
   }
@@ -385,8 +146,9 @@ bool GnomeRig::SetScale(double scale, std::string& problem) {
                 "\"[(0, 0, %.17g, 0, true, [('Meta-0', '%s', @a{sv} {})])]\"", nearest,
                 modeId.c_str());
   std::string said;
-  if (!Run(call + "ApplyMonitorsConfig " + std::to_string(serial) + " 1 " + layout + " '@a{sv} {}'",
-           said)) {
+  if (!RunCommand(
+          call + "ApplyMonitorsConfig " + std::to_string(serial) + " 1 " + layout + " '@a{sv} {}'",
+          said)) {
     problem = "mutter did not take the scale " + std::to_string(nearest) + ": " + said;
     return false;
   }
@@ -396,31 +158,14 @@ bool GnomeRig::SetScale(double scale, std::string& problem) {
 
 GnomeRig::~GnomeRig() {
   // The portal before what it uses, mutter before XWayland.
-  for (const char* name : {"portal", "portal-gnome", "wireplumber", "pipewire", "mutter"})
-    End(name);
-  // XWayland, the portal's backend and whatever else the rig's programs
-  // left behind came to this process when their parents ended.
-  for (int round = 0; round < 3; ++round) {
-    for (pid_t pid : OwnChildren()) {
-      bool ours = true;
-      for (const Child& c : Children) ours &= c.Pid != pid || c.Name != "dbus-daemon";
-      if (ours) Stop(pid);
-    }
-  }
-  End("dbus-daemon");
-  if (!Dir.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
-  }
+  End({"portal", "portal-gnome", "wireplumber", "pipewire", "mutter"});
 }
 
 void GnomeRig::Enter() const {
+  HeadlessSession::Enter();
   setenv("DISPLAY", Display.c_str(), 1);
   setenv("XAUTHORITY", XAuthority.c_str(), 1);
   setenv("WAYLAND_DISPLAY", WaylandDisplay.c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
-  setenv("DBUS_SESSION_BUS_ADDRESS", BusAddress.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
   setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
   setenv("XDG_SESSION_TYPE", "wayland", 1);
   unsetenv("SWAYSOCK");
@@ -431,7 +176,7 @@ void GnomeRig::EndPortalBackend() { End("portal-gnome"); }
 bool GnomeRig::StartPortalBackend() {
   End("portal-gnome");
   Spawn("portal-gnome", {"/usr/libexec/xdg-desktop-portal-gnome"}, PortalEnvironment);
-  return WaitForName("org.freedesktop.impl.portal.desktop.gnome", kStartSeconds);
+  return WaitForName("org.freedesktop.impl.portal.desktop.gnome", kDesktopStartSeconds);
 }
 
 namespace {
@@ -566,7 +311,7 @@ bool GnomeRig::GrabScreen(QImage& picture, std::string& problem) {
     problem = "mutter gave its cast no PipeWire stream";
     return false;
   }
-  const std::string socketPath = Runtime + "/pipewire-0";
+  const std::string socketPath = Runtime() + "/pipewire-0";
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
@@ -598,16 +343,6 @@ bool GnomeRig::SaveScreen(const std::string& path, std::string& problem) {
     return false;
   }
   return true;
-}
-
-std::string GnomeRig::Logs() const {
-  std::string text;
-  for (const Child& c : Children) {
-    std::string log = ReadFile(Dir + "/" + c.Name + ".log");
-    if (log.size() > 1500) log = "..." + log.substr(log.size() - 1500);
-    if (!log.empty()) text += "\n--- " + c.Name + ":\n" + log;
-  }
-  return text;
 }
 
 namespace {

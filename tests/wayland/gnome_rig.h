@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A GNOME desktop of the test's own, with no person and no GPU: mutter
-// (headless, one virtual monitor) with XWayland, PipeWire and WirePlumber,
-// and xdg-desktop-portal with its GNOME backend, on a private session bus
-// and runtime folder. Every process it starts ends with it, also when the
-// test dies. The portal's chooser is a native window that asks a person;
+// (headless, one virtual monitor) with XWayland, on a headless session
+// (headless_session.h), and xdg-desktop-portal with its GNOME backend. The
+// portal's chooser is a native window that asks a person;
 // the rig presses its buttons through mutter's own remote-desktop input.
 #pragma once
-
-#include <sys/types.h>
 
 #include <QImage>
 #include <QPoint>
@@ -17,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "headless_session.h"
+
 namespace brisklet::test {
 
 struct GnomeRigOptions {
@@ -24,18 +23,15 @@ struct GnomeRigOptions {
   double Scale = 1;  // the monitor's scale: the nearest one mutter offers for that size
 };
 
-class GnomeRig {
+class GnomeRig : public HeadlessSession {
  public:
   // Null, with the reason in problem, if any part did not come up.
   static std::unique_ptr<GnomeRig> Start(const GnomeRigOptions& options, std::string& problem);
-  ~GnomeRig();
-  GnomeRig(const GnomeRig&) = delete;
-  GnomeRig& operator=(const GnomeRig&) = delete;
+  ~GnomeRig() override;
 
-  // Points this process at the rig: DISPLAY and XAUTHORITY (XWayland),
-  // WAYLAND_DISPLAY, XDG_RUNTIME_DIR, the session bus, and a settings
-  // folder of its own.
-  void Enter() const;
+  // Points this process at the rig: the session's folders and bus, DISPLAY
+  // and XAUTHORITY (XWayland), WAYLAND_DISPLAY, and GNOME as the desktop.
+  void Enter() const override;
 
   // Ends the portal's GNOME backend: mutter then ends the casts it asked
   // for, as when the user stops sharing the screen.
@@ -55,25 +51,14 @@ class GnomeRig {
   // The same picture, in the monitor's pixels.
   bool GrabScreen(QImage& picture, std::string& problem);
 
-  // The last lines the rig's programs wrote, for a failure message.
-  std::string Logs() const;
-
-  const std::string& Folder() const { return Dir; }
   // The monitor's scale, as mutter took it.
   double Scale() const { return MonitorScale; }
-  const std::string& Bus() const { return BusAddress; }
 
  private:
   GnomeRig() = default;
-  struct Child {
-    std::string Name;
-    pid_t Pid = -1;
-  };
-  pid_t Spawn(const std::string& name, const std::vector<std::string>& args,
-              const std::vector<std::string>& environment, int keepFd = -1);
-  void End(const std::string& name);
-  bool WaitForName(const std::string& name, int seconds) const;
-  std::vector<std::string> SessionEnvironment() const;
+  // The session's environment on GNOME, and nothing of another desktop.
+  std::vector<std::string> GnomeEnvironment() const;
+  bool StartMutter(std::string& problem);
 
   bool StartRemoteDesktop(std::string& problem);
   bool SetScale(double scale, std::string& problem);
@@ -82,8 +67,7 @@ class GnomeRig {
   std::vector<std::string> PortalEnvironment;
   GnomeRigOptions Options;
   double MonitorScale = 1;
-  std::string Dir, Runtime, BusAddress, Display, XAuthority, WaylandDisplay;
-  std::vector<Child> Children;
+  std::string Display, XAuthority, WaylandDisplay;
 };
 
 // Answers the portal's chooser ("Screen Share") whenever it shows on the

@@ -17,20 +17,16 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
-#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "cast_test_support.h"
-#include "moviefile/movie_reader.h"
 #include "pattern.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
@@ -47,57 +43,6 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStd
 
 namespace brisklet::test {
 namespace {
-
-// The program's own screen-cast grab; before each grab the native window
-// paints the tick's picture, and the grab waits until the cast shows it
-// (the program itself never waits), so that every tick's picture is known.
-class WatchedCast final : public FrameSource {
- public:
-  WatchedCast(PatternProgram& pattern, std::unique_ptr<ScreenCastGrab> inner)
-      : Pattern(pattern), Inner(std::move(inner)) {}
-  GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override {
-    Pattern.Show(Ticks);
-    Shown.push_back(WaitUntilCastShows(Ticks));
-    const GrabResult result = Inner->Grab(params, captureBuffer);
-    const size_t bytes =
-        static_cast<size_t>(params.W * params.ZoomFactor) * params.H * params.ZoomFactor * 3;
-    Grabs.emplace_back(captureBuffer, captureBuffer + bytes);
-    Origins.push_back(Inner->LastOrigin());
-    ++Ticks;
-    return result;
-  }
-  bool WaitUntilCastShows(int k) {
-    const QRgb want = MarkerColour(k);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    uint8_t bgr[3] = {};
-    for (int waited = 1; std::chrono::steady_clock::now() < deadline; ++waited) {
-      if (Inner->NewestPixel(kPatternPlace.topLeft(), bgr) && bgr[0] == qBlue(want) &&
-          bgr[1] == qGreen(want) && bgr[2] == qRed(want)) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      // The wlroots portal can miss a change that comes while it is between
-      // two frames, and then sends none until the screen changes again:
-      // the same picture painted once more is such a change.
-      if (waited % 200 == 0) Pattern.Show(k);
-    }
-    Missed = QString("tick %1: the marker showed %2,%3,%4")
-                 .arg(k)
-                 .arg(bgr[2])
-                 .arg(bgr[1])
-                 .arg(bgr[0])
-                 .toStdString();
-    return false;
-  }
-  std::string Missed;
-
-  PatternProgram& Pattern;
-  std::unique_ptr<ScreenCastGrab> Inner;
-  int Ticks = 0;
-  std::vector<bool> Shown;
-  std::vector<std::vector<uint8_t>> Grabs;
-  std::vector<QPoint> Origins;
-};
 
 // The portal's cast, also where the compositor would copy its outputs
 // itself, as on sway: what GNOME and KDE give.
@@ -187,86 +132,22 @@ TEST_F(ScreenCastTest, RecordsANativeWindowThroughTheHoleAndFollowsAMove) {
   QString why;
   std::unique_ptr<FrameSource> made = MadeFrameSource(&why);
   ASSERT_TRUE(made) << why.toStdString();
-  std::unique_ptr<ScreenCastGrab> cast(dynamic_cast<ScreenCastGrab*>(made.release()));
-  ASSERT_TRUE(cast);
   // The portal's answer is kept for the next run of the program.
   EXPECT_FALSE(QSettings("brisklet", "brisklet").value(kRestoreTokenKey).toString().isEmpty());
-  auto watched = std::make_unique<WatchedCast>(pattern, std::move(cast));
+  WatchedCast* watched = WatchTheCast(
+      std::move(made), [&pattern](int k) { pattern.Show(k); }, kPatternPlace.topLeft());
+  ASSERT_TRUE(watched);
   WatchedCast& grab = *watched;
-  Form1->SetFrameSource(std::move(watched));
 
-  const QString moviePath = Folder.filePath("recorded.mvi");
-  ClickNewAndWait(moviePath, {"96", "80", "50%", "Floyd-Steinberg"});
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameForm));
-  ASSERT_NO_FATAL_FAILURE(PlaceHole({400, 260}));
-  const int startTick = grab.Ticks;
+  MovedRecording recording{
+      .MoviePath = Folder.filePath("recorded.mvi"), .First = {400, 260}, .Moved = {436, 290}};
+  ASSERT_NO_FATAL_FAILURE(RecordWithAMove(grab, recording, PlaceHole));
 
-  QStringList events;
-  QPoint moved;
-  const std::vector<TimedStep> steps = {
-      {startTick + 3,
-       [] {
-         Click(Form1->RecBtn);
-         return QString("record");
-       }},
-      {startTick + 9,
-       [] {
-         Form1->Bright->triggerAction(QSlider::SliderPageStepAdd);
-         return QString("bright %1").arg(Form1->Bright->value());
-       }},
-      {startTick + 14,
-       [&] {
-         // Moved while recording: the next tick grabs from the new place.
-         moved = QPoint(436, 290);
-         EXPECT_NO_FATAL_FAILURE(PlaceHole(moved));
-         return QString();
-       }},
-      {startTick + 22,
-       [] {
-         Click(Form1->PauseBtn);
-         return QString("pause");
-       }},
-      {startTick + 26,
-       [] {
-         Click(Form1->RecBtn);
-         return QString("record");
-       }},
+  const auto expected = [&](int k) {
+    return Painted(k, grab.Origins[k], 192, 160, kPatternPlace.topLeft());
   };
-  ASSERT_NO_FATAL_FAILURE(RunSteps(
-      steps, [&] { return grab.Ticks; }, 30000, events));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return grab.Ticks >= startTick + 36; }, 30000));
-  Click(Form1->StopBtn);
-  Form1->Bright->setValue(512);
-
-  // Every grab is the native window's picture of its tick at the hole's
-  // place, never the frame window; the raw input of brisklet-convert is
-  // those pictures, as the native window painted them.
-  const int w = 192, h = 160;
-  const QString rawPath = Folder.filePath("painted.raw");
-  QFile raw(rawPath);
-  ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
-  int afterMove = 0;
-  for (int k = 0; k < grab.Ticks; ++k) {
-    SCOPED_TRACE(k);
-    const QPoint origin = grab.Origins[k];
-    // Before the hole had its place it may have shown other windows: those
-    // ticks go in as the program saw them.
-    const std::vector<uint8_t> painted =
-        k < startTick ? grab.Grabs[k] : Painted(k, origin, w, h, kPatternPlace.topLeft());
-    raw.write(reinterpret_cast<const char*>(painted.data()), static_cast<qint64>(painted.size()));
-    if (k < startTick) continue;
-    ASSERT_TRUE(grab.Shown[k]) << "the cast never showed the picture of this tick; " << grab.Missed;
-    EXPECT_TRUE(origin == QPoint(400, 260) || origin == moved) << origin.x() << "," << origin.y();
-    if (origin == moved) ++afterMove;
-    EXPECT_TRUE(grab.Grabs[k] == painted) << "hole at " << origin.x() << "," << origin.y();
-  }
-  raw.close();
-  EXPECT_GE(afterMove, 15);
-  EXPECT_EQ(grab.Origins.back(), moved);
-
-  // The movie is what brisklet-convert makes of the same pixels and presses.
-  ExpectConvertMakesTheSameMovie(QStringLiteral(BRISKLET_CONVERT), Folder.path(), events, rawPath,
-                                 moviePath);
+  ExpectTheMovieOfThePictures(grab, recording, expected, Folder.path(),
+                              QStringLiteral(BRISKLET_CONVERT));
 }
 
 TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
@@ -275,24 +156,9 @@ TEST_F(ScreenCastTest, StreamThatEndsStopsTheMovieAndKeepsWholeRecords) {
   ASSERT_TRUE(pattern.Start(problem)) << problem;
   const QString path = Folder.filePath("ended.mvi");
   ClickNewAndWait(path, {"96", "80", "100%", "Ordered"});
-  ASSERT_TRUE(Form1->MovieRunning());
-  auto* grab = dynamic_cast<ScreenCastGrab*>(Form1->FrameSourceInUse());
-  ASSERT_TRUE(grab);
-  Click(Form1->RecBtn);
-  // The picture keeps changing while the movie records.
-  int k = 0;
-  QTimer painter;
-  QObject::connect(&painter, &QTimer::timeout, [&] { pattern.Show(++k); });
-  painter.start(20);
-  ASSERT_TRUE(QTest::qWaitFor([] { return Form1->State().RecordedTickCount >= 8; }, 20000));
-
-  auto box = ExpectMessageBox();
-  Rig->EndPortalBackend();  // the compositor stops sharing the screen
-  ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 20000));
-  ExpectErrorLeftIdle(*box, "Cannot capture the screen");
-  // The next New asks for the screen again.
-  EXPECT_EQ(Form1->FrameSourceInUse(), nullptr);
-  ExpectWholeRecords(path, 4);
+  // The compositor stops sharing the screen.
+  ExpectTheCastsEndToStopTheMovie(
+      path, [&pattern](int k) { pattern.Show(k); }, [] { Rig->EndPortalBackend(); });
 }
 
 // The program's streams that PipeWire holds connected, as pw-dump lists

@@ -101,11 +101,7 @@ void RecordAcrossAMove(WatchedCopy& grab, const QString& moviePath, QPoint first
   ASSERT_NO_FATAL_FAILURE(PlaceHole(first));
   startTick = grab.Ticks;
   const std::vector<TimedStep> steps = {
-      {startTick + 3,
-       [] {
-         Click(Form1->RecBtn);
-         return QString("record");
-       }},
+      RecordStep(startTick + 3),
       {startTick + 8,
        [&] {
          if (atEach) atEach(first);

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A Wayland desktop of the test's own, with no person and no GPU: sway
-// (headless, the pixman renderer) with XWayland, PipeWire and WirePlumber,
-// and xdg-desktop-portal with its wlroots backend, each on a private
-// session bus and runtime folder. Every process it starts ends with it,
-// also when the test dies.
+// (headless, the pixman renderer) with XWayland, on a headless session
+// (headless_session.h), and xdg-desktop-portal with its wlroots backend.
 #pragma once
-
-#include <sys/types.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "headless_session.h"
 
 namespace brisklet::test {
 
@@ -23,18 +21,15 @@ struct RigOptions {
 constexpr int kRigWidth = 1280;
 constexpr int kRigHeight = 1024;
 
-class WaylandRig {
+class WaylandRig : public HeadlessSession {
  public:
   // Null, with the reason in problem, if any part did not come up.
   static std::unique_ptr<WaylandRig> Start(const RigOptions& options, std::string& problem);
-  ~WaylandRig();
-  WaylandRig(const WaylandRig&) = delete;
-  WaylandRig& operator=(const WaylandRig&) = delete;
+  ~WaylandRig() override;
 
-  // Points this process at the rig: DISPLAY (XWayland), WAYLAND_DISPLAY,
-  // XDG_RUNTIME_DIR, the session bus, sway's socket, and a settings folder
-  // of its own.
-  void Enter() const;
+  // Points this process at the rig: the session's folders and bus, and
+  // DISPLAY (XWayland), WAYLAND_DISPLAY and sway's socket.
+  void Enter() const override;
 
   // Runs swaymsg with args; false if it failed. Its output goes to output.
   bool Sway(const std::vector<std::string>& args, std::string* output = nullptr) const;
@@ -46,27 +41,14 @@ class WaylandRig {
   // or, with refuse, none.
   bool StartPortalBackend(bool refuse);
   // Stops or resumes xdg-desktop-portal, which then answers no call.
-  void FreezePortal(bool frozen);
-
-  // The last lines the rig's programs wrote, for a failure message.
-  std::string Logs() const;
-
-  const std::string& Folder() const { return Dir; }
+  void FreezePortal(bool frozen) { Freeze("portal", frozen); }
 
  private:
   WaylandRig() = default;
-  struct Child {
-    std::string Name;
-    pid_t Pid = -1;
-  };
-  pid_t Spawn(const std::string& name, const std::vector<std::string>& args,
-              const std::vector<std::string>& environment, bool asSwayUser, int keepFd = -1);
-  void End(const std::string& name);
-  bool WaitForName(const std::string& name, int seconds) const;
+  bool StartSway(std::string& problem);
   std::vector<std::string> PortalEnvironment() const;
 
-  std::string Dir, Runtime, SwayRuntime, Bus, Display, WaylandDisplay, SwaySocket;
-  std::vector<Child> Children;
+  std::string SwayRuntime, Display, WaylandDisplay, SwaySocket;
 };
 
 }  // namespace brisklet::test
