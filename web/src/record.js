@@ -63,7 +63,7 @@ export function setUpRecord(engine) {
     }
   };
   const startClock = () => {
-    clock = new Worker('tick-worker.js');
+    clock = new Worker('tick-worker.js', { type: 'module' });
     clock.onmessage = () => { if (stream) runTick(); };
     clock.postMessage({ type: 'start', ms: TICK_MS });
   };
