@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Looks at a movie in the background: what brisklet-mvi info and check say
-// of it, and the player's pictures, in the memory of a small movie also for
-// one of several GB. Info and check are handed the file a piece at a time,
-// read ahead while the walk waits: a browser frees the pieces read only when
-// the worker comes back to its event loop between them. A picture reads the
-// few records it needs at once (FileReaderSync, which a worker can do while
-// the reader waits).
+// of it, and the player's pictures, never holding more than a piece of the
+// file, for a movie of several GB too. Info and check are handed the file a
+// piece at a time, read ahead while the walk waits: a browser frees the
+// pieces read only once the worker comes back to its event loop between
+// them. A picture reads the few records it needs at once (FileReaderSync,
+// which a worker can do while the reader waits).
 import Brisklet from './brisklet.js';
 
 const PIECE_BYTES = 1 << 20;  // of the file handed to info and check at once

@@ -39,6 +39,10 @@ export function setUpMovie() {
     ask();
   };
 
+  worker.onerror = (e) => {
+    $('check-out').textContent = `The movie cannot be looked at: ${e.message || 'the page\'s reader did not start'}`;
+    $('check-out').className = 'problem';
+  };
   worker.onmessage = (e) => {
     const m = e.data;
     if (m.type === 'looked') { shown(m); return; }
