@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A movie of several hundred MB is looked at a piece at a time: the page's
 // info and check still say what brisklet-mvi says, the worker never holds
-// more than a piece of the file, the tab's memory stays far below the
+// more than a piece of the file, the tab's memory grows by less than the
 // file's size, and a picture anywhere in the movie is the one that playing
-// every record up to it makes.
+// every record up to it makes. A movie past the reader's cap is not read.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { closeSync, openSync, readFileSync, readdirSync, rmSync, writeSync } from 'node:fs';
+import { closeSync, openSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { mviTool, openPage, run, servePage, startBrowser, tempDir, top } from './harness.mjs';
@@ -141,4 +140,19 @@ test('a picture anywhere in a long movie is what playing every record up to it s
   }
   const records = Number(await tab.$eval('#scrub', (e) => e.max)) + 1;
   assert.deepEqual((await pictureOf(records - 1)).drawn, { record: records - 1, picture: true, pending: false });
+});
+
+test('a movie past the reader\'s cap of 4 GiB is refused before it is read, as brisklet-mvi refuses it', async () => {
+  const path = join(dir, 'too large.mvi');
+  writeFileSync(path, readFileSync(movie).subarray(0, 1 << 16));
+  truncateSync(path, 2 ** 32 + 1);  // sparse: no disk taken
+  await tab.evaluate(() => { window.brisklet.inspected = null; });
+  await (await tab.$('#movie-file')).uploadFile(path);
+  await tab.waitForFunction(() => window.brisklet.inspected, { timeout: 30000, polling: 100 });
+  const said = await tab.evaluate(() => window.brisklet.inspected);
+  for (const [command, page] of [['info', said.info], ['check', said.check], ['info --json', said.infoJson]]) {
+    assert.deepEqual(page, run(mviTool, [...command.split(' '), 'too large.mvi'], { cwd: dir }), command);
+  }
+  assert.equal(said.check.status, 1);
+  assert.equal(said.memory.largestPiece, 0);
 });

@@ -98,6 +98,11 @@ bool Ready(const PageWalk& w) {
 
 // Walks on as far as the bytes handed over allow.
 void WalkOn(PageWalk& w) {
+  // As the tool opens a file: one past the cap is refused before a byte is read.
+  if (!w.Started && w.FileSize > kMaxMovieFileSize) {
+    w.Started = w.Done = true;
+    w.Result = ReadResult{ReadError::TooLarge, kMaxMovieFileSize, -1};
+  }
   while (!w.Done && Ready(w)) {
     if (!w.Started) {
       w.Started = true;
