@@ -8,6 +8,7 @@ import {
 } from './app.js';
 import { cropRectangle } from './crop.js';
 import { previewImage, TICK_MS } from './engine.js';
+import { overdue } from './tick-clock.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -64,7 +65,10 @@ export function setUpRecord(engine) {
   };
   const startClock = () => {
     clock = new Worker('tick-worker.js', { type: 'module' });
-    clock.onmessage = () => { if (stream) runTick(); };
+    // A tick that reaches a page busy for longer than a tick is lost, as in the main window.
+    clock.onmessage = (e) => {
+      if (stream && !overdue(e.data.dueAt, TICK_MS, performance.timeOrigin + performance.now())) runTick();
+    };
     clock.postMessage({ type: 'start', ms: TICK_MS });
   };
   const stopClock = () => {

@@ -15,7 +15,15 @@ export function nextTick(startMs, tickMs, last, nowMs) {
   return { tick, dueMs: startMs + tick * tickMs };
 }
 
-// Calls onTick(k) at each tick k from 1 on, with clock.now() the time in
+// Whether a tick due at dueMs comes too late at nowMs to be run: the next
+// one is overdue already. A tick handed on through a queue (a worker's
+// messages to a busy page) is lost then, so that after a stall the newest
+// tick runs once instead of all of them in a burst.
+export function overdue(dueMs, tickMs, nowMs) {
+  return nowMs > dueMs + tickMs;
+}
+
+// Calls onTick(k, dueMs) at each tick k from 1 on, with clock.now() the time in
 // milliseconds and clock.after(ms, fire) / clock.cancel(timer) a timeout, as
 // setTimeout and clearTimeout; returns a function that stops the ticks.
 export function runTicks(clock, tickMs, onTick) {
@@ -26,7 +34,7 @@ export function runTicks(clock, tickMs, onTick) {
   };
   const fire = () => {
     if (stopped) return;
-    onTick(waiting.tick);
+    onTick(waiting.tick, waiting.dueMs);
     waiting = nextTick(start, tickMs, waiting.tick, clock.now());
     wait();
   };

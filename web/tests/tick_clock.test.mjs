@@ -5,7 +5,7 @@
 // covers, as the main window's timer does, instead of running them in a burst.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { nextTick, runTicks } from '../src/tick-clock.js';
+import { nextTick, overdue, runTicks } from '../src/tick-clock.js';
 
 const TICK_MS = 63, START_MS = 5000;
 
@@ -19,7 +19,7 @@ function runOnLateClock(count, lateMs) {
     cancel: (timer) => { if (pending === timer) pending = null; },
   };
   const ran = [];
-  const stop = runTicks(clock, TICK_MS, (tick) => ran.push({ tick, at: now }));
+  const stop = runTicks(clock, TICK_MS, (tick, dueMs) => ran.push({ tick, at: now, dueMs }));
   while (ran.length < count) {
     const { at, fire } = pending;
     pending = null;
@@ -43,7 +43,10 @@ describe('the recording clock', () => {
     const lateness = varyingLateness();
     const ran = runOnLateClock(600, () => { const ms = lateness(); late.push(ms); return ms; });
     assert.deepEqual(ran.map((r) => r.tick), Array.from({ length: 600 }, (_, i) => i + 1));
-    ran.forEach((r, i) => assert.equal(r.at, START_MS + r.tick * TICK_MS + late[i], `tick ${r.tick}`));
+    ran.forEach((r, i) => {
+      assert.equal(r.dueMs, START_MS + r.tick * TICK_MS, `tick ${r.tick}`);
+      assert.equal(r.at, r.dueMs + late[i], `tick ${r.tick}`);
+    });
   });
 
   // A stall of stallMs on the timeout of tick 100: the ticks due before it
@@ -81,4 +84,13 @@ describe('the recording clock', () => {
         { tick: c.next, dueMs: START_MS + c.next * TICK_MS });
     });
   }
+
+  // Ticks queued to a page busy from 1000 ms to 1200 ms: only the newest of
+  // them runs, once, when the page is free again.
+  test('of the ticks queued while the page was busy only the newest runs', () => {
+    const queued = [1008, 1071, 1134, 1197].map((dueMs) => ({ dueMs, runs: !overdue(dueMs, TICK_MS, 1200) }));
+    assert.deepEqual(queued.filter((t) => t.runs).map((t) => t.dueMs), [1197]);
+    assert.equal(overdue(1000, TICK_MS, 1063), false, 'a tick handed on just as the next is due still runs');
+    assert.equal(overdue(1000, TICK_MS, 1063.5), true);
+  });
 });
