@@ -125,7 +125,7 @@ async function main() {
   const engine = await loadEngine();
   setUpConvert();
   setUpRecord(engine);
-  setUpMovie(engine);
+  setUpMovie();
   if ('serviceWorker' in navigator && !testMode) {
     navigator.serviceWorker.register('service-worker.js').catch(() => { /* works without */ });
   }

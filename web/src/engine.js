@@ -116,24 +116,6 @@ export async function loadEngine() {
       m.FS.unlink('/movie.mvi');
       return bytes;
     },
-    // What brisklet-mvi info (json) or check says of the movie's bytes.
-    inspect(command, name, bytes, json = false) {
-      const status = withText(command, (c) => withText(name, (n) =>
-        withBytes(bytes, (ptr) => m._bw_inspect(c, n, ptr, bytes.length, json ? 1 : 0))));
-      return { status, out: text(m._bw_said_out()), err: text(m._bw_said_err()) };
-    },
-    // The player: the records that can be shown, and each picture after a record.
-    playLoad(bytes) {
-      const records = withBytes(bytes, (ptr) => m._bw_play_load(ptr, bytes.length));
-      return { records, width: m._bw_play_width(), height: m._bw_play_height() };
-    },
-    playPicture(record, subframe, outline) {
-      const ptr = m._bw_play_picture(record, subframe, outline ? 1 : 0);
-      if (!ptr) return null;
-      const n = m._bw_play_width() * m._bw_play_height() * 4;
-      return new Uint8ClampedArray(m.HEAPU8.buffer, ptr, n).slice();
-    },
-    subframeShare: (k) => m._bw_subframe_share(k),
   };
   return engine;
 }

@@ -7,7 +7,7 @@ const QUEUE = 8;  // packets sent ahead of the frames taken
 
 export class FrameDecoder {
   constructor(config, take) {
-    Object.assign(this, { config, take, frames: [], wake: null, failures: 0, lastError: '', needKey: false });
+    Object.assign(this, { config, take, frames: [], wake: null, failures: 0, lastError: '', needKey: false, restart: false });
     this.decoder = this.makeDecoder();
   }
 
@@ -27,8 +27,10 @@ export class FrameDecoder {
   nextEvent() { return new Promise((ok) => { this.wake = ok; }); }
   async drain() { while (this.frames.length) await this.take(this.frames.shift()); }
 
-  // After a part of the file was skipped, decoding goes on at a keyframe.
-  awaitKeyframe() { this.needKey = true; }
+  // After a part of the file was skipped, decoding goes on at a keyframe,
+  // once what the decoder holds from before the gap is decoded: a damaged
+  // packet there fails the old decoder, not the keyframe.
+  awaitKeyframe() { this.needKey = true; this.restart = true; }
 
   // Decodes packet at us microseconds; returns once the frames out so far
   // are taken and the decoder has room for more.
@@ -39,6 +41,11 @@ export class FrameDecoder {
       this.needKey = true;
     }
     if (this.needKey && packet.type !== 'key') { this.failures++; return; }
+    if (this.restart) {
+      this.restart = false;
+      await this.flush(done);
+      if (this.decoder.state === 'closed') this.decoder = this.makeDecoder();
+    }
     this.needKey = false;
     try {
       this.decoder.decode(new EncodedVideoChunk({

@@ -8,6 +8,7 @@ import {
 } from './app.js';
 import { cropRectangle } from './crop.js';
 import { previewImage, TICK_MS } from './engine.js';
+import { overdue } from './tick-clock.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -63,8 +64,11 @@ export function setUpRecord(engine) {
     }
   };
   const startClock = () => {
-    clock = new Worker('tick-worker.js');
-    clock.onmessage = () => { if (stream) runTick(); };
+    clock = new Worker('tick-worker.js', { type: 'module' });
+    // A tick that reaches a page busy for longer than a tick is lost, as in the main window.
+    clock.onmessage = (e) => {
+      if (stream && !overdue(e.data.dueAt, TICK_MS, performance.timeOrigin + performance.now())) runTick();
+    };
     clock.postMessage({ type: 'start', ms: TICK_MS });
   };
   const stopClock = () => {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A video file as the conversion reads it: mediabunny finds its video
 // stream and hands out its packets, a piece of the file at a time.
-import { ALL_FORMATS, BlobSource, EncodedPacketSink, Input } from './vendor/mediabunny.js';
+import { ALL_FORMATS, BlobSource, EncodedPacketSink, Input, MPEG_TS } from './vendor/mediabunny.js';
+import { findDamage, findSyncPoint, packetLayout, PieceReader } from './ts-sync.js';
 
 const CACHE_BYTES = 16 << 20;  // of the file held at once
 
@@ -10,11 +11,13 @@ export class Refusal extends Error {}
 
 // The video stream of file, its decoder's settings, and what the ticks need
 // to know of it: its start (origin, seconds), the length its file states
-// (microseconds after the origin, -1 unknown) and its rotation.
+// (microseconds after the origin, -1 unknown), its rotation, and for an
+// MPEG-TS file where its packets lie.
 export async function openVideo(file) {
   const input = new Input({ source: new BlobSource(file, { maxCacheSize: CACHE_BYTES }), formats: ALL_FORMATS });
+  let format;
   try {
-    await input.getFormat();
+    format = await input.getFormat();
   } catch {
     throw new Refusal(`${file.name} is not a video file this page can read (it reads MP4, MOV, WebM, Matroska and MPEG-TS)`);
   }
@@ -42,38 +45,125 @@ export async function openVideo(file) {
     lengthUs = Math.round(((stated ?? (await input.computeDuration())) - origin) * 1e6);
   } catch { /* unknown */ }
   const clockwise = await track.getRotation();
-  return { input, track, config, codec, origin, lengthUs, counterclockwise: -clockwise };
+  const tsLayout = format === MPEG_TS ? packetLayout(new Uint8Array(await file.slice(0, 400).arrayBuffer())) : null;
+  return { file, input, track, config, codec, origin, lengthUs, counterclockwise: -clockwise, tsLayout };
 }
 
 // Hands each packet from the keyframe before startUs (from the first packet
-// near the beginning) to see, until see returns false. A part of the file
-// that cannot be read (the demuxer lost its way) is skipped: reading goes on
-// at the next keyframe after the last packet read, looked for up to a minute
-// further on. Gives the parts skipped and the demuxer's reason.
+// near the beginning) to see(packet, resumed), until see returns false. A
+// part of the file that cannot be read (the demuxer lost its way) is skipped,
+// and resumed is true for the first packet after it: an MPEG-TS file is read
+// on from its next sync point (ts-sync.js), another file from the next
+// keyframe after the last packet read, looked for up to a minute further on.
+// Gives the parts skipped and the demuxer's reason, with how much of the file
+// and of the video's time they took.
 export async function readPackets(video, startUs, see) {
-  const sink = new EncodedPacketSink(video.track);
+  let part = { input: video.input, start: 0 }, sink = new EncodedPacketSink(video.track);
   let from = null;
   if (startUs > 500000) from = await sink.getKeyPacket(video.origin + startUs / 1e6, { verifyKeyPackets: true });
   from ??= await sink.getFirstPacket();
-  let lastRead = -Infinity, unreadable = 0, reason = '', resumed = false;
+  let last = null, lastRead = -Infinity, resumed = false;
+  const skipped = { parts: 0, bytes: 0, seconds: 0, message: '' };
+  const outcome = () => ({ unreadable: skipped.parts, reason: skipped.parts ? reasonFor(skipped) : '' });
   for (;;) {
     try {
       for await (const packet of sink.packets(from ?? undefined)) {
+        if (resumed) skipped.seconds += Math.max(0, packet.timestamp - lastRead);
+        last = packet;
         lastRead = Math.max(lastRead, packet.timestamp);
-        if (!(await see(packet, resumed))) return { unreadable, reason };
+        if (!(await see(packet, resumed))) return outcome();
         resumed = false;
       }
-      return { unreadable, reason };
+      return outcome();
     } catch (err) {
-      unreadable++;
-      reason = err.message || String(err);
+      skipped.parts++;
+      skipped.message = err.message || String(err);
       from = null;
-      for (let ahead = 0.5; ahead <= 64 && !from; ahead *= 2) {
-        const key = await sink.getKeyPacket(lastRead + ahead).catch(() => null);
-        if (key && key.timestamp > lastRead) from = key;
+      if (video.tsLayout) {
+        const after = await readOnAfterDamage(video, part, last);
+        // The packets up to the damage that the demuxer had read but not yet handed out.
+        for await (const packet of after ? packetsUpToDamage(video, part, after.damage, last) : []) {
+          last = packet;
+          lastRead = Math.max(lastRead, packet.timestamp);
+          if (!(await see(packet, false))) return outcome();
+        }
+        if (part.input !== video.input) part.input.dispose();
+        if (after?.next) {
+          ({ part, sink, from } = after.next);
+          skipped.bytes += after.skippedBytes;
+        }
+      } else {
+        for (let ahead = 0.5; ahead <= 64 && !from; ahead *= 2) {
+          const key = await sink.getKeyPacket(lastRead + ahead).catch(() => null);
+          if (key && key.timestamp > lastRead) from = key;
+        }
       }
-      if (!from) return { unreadable, reason };
+      if (!from) return outcome();
       resumed = true;
     }
+  }
+}
+
+// How much the parts skipped took, where it is known, and the demuxer's words.
+function reasonFor(skipped) {
+  const size = skipped.bytes < 1024 ? `${skipped.bytes} bytes` : `${Math.round(skipped.bytes / 1024)} kbytes`;
+  const much = [skipped.bytes > 0 && `${size} of the file`, skipped.seconds > 0 && `${skipped.seconds.toFixed(2)} s of the video`];
+  return [much.filter(Boolean).join(', '), skipped.message].filter(Boolean).join(': ');
+}
+
+// Parts of an MPEG-TS file read on after damage that may each be damaged
+// again before the demuxer finds its tables: a bound on the tries.
+const MOST_TRIES = 64;
+
+// Where the damage lies that the demuxer met in part of an MPEG-TS file
+// (after the last packet it handed out, whose sequence number is its place in
+// the part), and the part from the first sync point after it that a demuxer
+// reads, with that demuxer's sink and first packet (null for none), and the
+// bytes skipped; null when no damage is found.
+async function readOnAfterDamage(video, part, last) {
+  const layout = video.tsLayout, reader = new PieceReader(video.file);
+  const place = Number.isFinite(last?.sequenceNumber) ? Math.max(0, last.sequenceNumber) : 0;
+  const damage = await findDamage(reader, layout, part.start, part.start + place);
+  if (damage < 0) return null;
+  // The packet before the one that breaks the grid is damaged too.
+  let searchFrom = Math.max(part.start, damage - layout.stride + 1);
+  for (let tries = 0; tries < MOST_TRIES; tries++) {
+    const resume = await findSyncPoint(reader, layout, searchFrom);
+    if (resume < 0) break;
+    const input = new Input({
+      source: new BlobSource(video.file.slice(resume), { maxCacheSize: CACHE_BYTES }), formats: [MPEG_TS],
+    });
+    try {
+      const track = await input.getPrimaryVideoTrack();
+      const sink = track && new EncodedPacketSink(track);
+      const from = sink && await sink.getFirstPacket();
+      // Skipped: the damaged packet before the one that breaks the grid, and on to the sync point.
+      const skippedBytes = resume - (damage - layout.stride);
+      if (from) return { damage, next: { part: { input, start: resume }, sink, from }, skippedBytes };
+    } catch { /* damaged again before its tables came: look on */ }
+    input.dispose();
+    const again = await findDamage(reader, layout, resume, resume);
+    if (again < 0) break;
+    searchFrom = again - layout.stride + 1;
+  }
+  return { damage, next: null, skippedBytes: 0 };
+}
+
+// The packets of part after last up to the damage: a demuxer over the part
+// up to the damage reads them again, from the keyframe before last on.
+async function* packetsUpToDamage(video, part, damage, last) {
+  const input = new Input({
+    source: new BlobSource(video.file.slice(part.start, damage), { maxCacheSize: CACHE_BYTES }), formats: [MPEG_TS],
+  });
+  try {
+    const track = await input.getPrimaryVideoTrack();
+    if (!track) return;
+    const sink = new EncodedPacketSink(track);
+    const from = last ? await sink.getKeyPacket(last.timestamp) : null;
+    for await (const packet of sink.packets(from ?? undefined)) {
+      if (!last || packet.sequenceNumber > last.sequenceNumber) yield packet;
+    }
+  } catch { /* what lies before the damage cannot be read again */ } finally {
+    input.dispose();
   }
 }

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the page says of input it cannot use, and that it offers no movie
 // then: a file that is no video, a codec the browser cannot decode, a
-// damaged video (skipped and counted, the rest kept), a capture refused, and
-// a browser without WebCodecs or WebAssembly.
+// damaged video (skipped and counted, the rest kept), an MPEG-TS file with a
+// hole (read on after it), a capture refused, and a browser without WebCodecs
+// or WebAssembly.
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { build, convertInPage, convertTool, openPage, run, servePage, startBrowser, tempDir } from './harness.mjs';
+import {
+  build, convertInPage, convertTool, openPage, pageBytes, run, servePage, startBrowser, tempDir,
+} from './harness.mjs';
 
 const videos = join(build, 'web-test-videos');
+const tickNumbers = join(build, 'tests/web/web_tick_numbers');
 let server, chromium;
 before(async () => {
   run(join(import.meta.dirname, 'make_videos.sh'), [join(build, 'tests/convert/make_test_frames'), videos]);
@@ -45,13 +50,45 @@ test('a damaged video is converted with what can be decoded, and says how much w
   await tab.close();
 });
 
-test('a file the demuxer cannot read to its end keeps the movie of what it read, and says so', async () => {
+test('an MPEG-TS file with a hole is read on after it, on the same timeline, as brisklet-convert reads it', async () => {
   const tab = await openPage(chromium.browser, server.url);
-  const result = await convertInPage(tab, join(videos, 'holed.ts'));
+  const p = { width: 96, height: 80, zoom: 2, dither: 'none' };
+  const result = await convertInPage(tab, join(videos, 'holed.ts'), p);
   assert.equal(result.failed, undefined);
-  assert.match(result.problem, /^\d+ damaged parts? of the file could not be read and (was|were) skipped \(.+\)$/);
-  assert.match(result.status, /^[1-9]\d* frames/);
+  // The hole takes the frames from 6.48 s to 7.56 s; decoding goes on at the keyframe after it.
+  assert.match(result.problem, /^1 damaged part of the file could not be read and was skipped \(\d+ bytes of the file, 1\.08 s of the video: .+\); skipped \d+ damaged packets$/);
   assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), false);
+  const dir = tempDir(), pageMovie = join(dir, 'page.mvi'), cliMovie = join(dir, 'cli.mvi');
+  writeFileSync(pageMovie, await pageBytes(tab, 'conversion.movie'));
+  const cli = run(convertTool, ['--width', '96', '--height', '80', '--zoom', '50', '--dither', 'none', '-y',
+    join(videos, 'holed.ts'), cliMovie]);
+  assert.equal(cli.status, 0, cli.err);
+  const cliStatus = `${cli.out}\n${cli.err}`.split('\n').find((l) => /^\d+ frames, /.test(l));
+  assert.equal(result.status.replace(/, .*/, ''), cliStatus.replace(/, .*/, ''), 'as many frames');
+  // Outside the hole, where brisklet-convert shows the damaged pictures as far as they decode,
+  // every tick shows the same numbered frame.
+  const numbers = (movie) => run(tickNumbers, [movie]).out.trim().split('\n').map(Number);
+  const want = numbers(cliMovie), got = numbers(pageMovie);
+  assert.equal(got.length, want.length);
+  const whole = (n) => n >= 0 && n < 250;
+  assert.deepEqual(got.filter((_, k) => whole(want[k])), want.filter(whole));
+  assert.ok(want.filter(whole).length > 0.75 * want.length && want.includes(176) && want.at(-1) === 248, `${want}`);
+  await tab.close();
+});
+
+test('an MPEG-TS file with two holes is read on after each, at the keyframe after it', async () => {
+  const tab = await openPage(chromium.browser, server.url);
+  const p = { width: 96, height: 80, zoom: 2, dither: 'none' };
+  const result = await convertInPage(tab, join(videos, 'holed-twice.ts'), p);
+  assert.match(result.problem, /^2 damaged parts of the file could not be read and were skipped \(.+\); skipped \d+ damaged packets$/);
+  const dir = tempDir(), pageMovie = join(dir, 'page.mvi');
+  writeFileSync(pageMovie, await pageBytes(tab, 'conversion.movie'));
+  const cli = run(convertTool, ['-y', join(videos, 'holed-twice.ts'), join(dir, 'cli.mvi')]);
+  const cliStatus = `${cli.out}\n${cli.err}`.split('\n').find((l) => /^\d+ frames, /.test(l));
+  assert.equal(result.status.replace(/, .*/, ''), cliStatus.replace(/, .*/, ''), 'as many frames');
+  // Frames 100 and 225 are the keyframes after the holes; 248 is the last.
+  const got = run(tickNumbers, [pageMovie]).out.trim().split('\n').map(Number);
+  for (const n of [58, 100, 198, 225, 248]) assert.ok(got.includes(n), `frame ${n} in ${got}`);
   await tab.close();
 });
 

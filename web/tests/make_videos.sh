@@ -42,11 +42,15 @@ rm upright.mp4 stored.mp4
 # A busy picture to be scaled down, for how close the page's scaling comes to FFmpeg's.
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=1 \
   "${h264[@]}" busy.mp4
-# Damage the demuxer meets: a 40 KB hole in the middle of an MPEG-TS file.
+# Damage the demuxer meets: a 40000-byte hole in the middle of an MPEG-TS file, 6.48 s to 7.56 s of it.
 encode 192 160 250 25 whole.ts "${h264[@]}" -g 25
 size=$(stat -c %s whole.ts)
 head -c $((size / 2)) whole.ts > holed.ts
 tail -c +$((size / 2 + 40000)) whole.ts >> holed.ts
+# Two holes of 20000 and 30000 bytes, a quarter and three quarters into it.
+head -c $((size / 4)) whole.ts > holed-twice.ts
+dd if=whole.ts iflag=skip_bytes,count_bytes skip=$((size / 4 + 20000)) count=$((size / 2)) status=none >> holed-twice.ts
+tail -c +$((size * 3 / 4 + 30000)) whole.ts >> holed-twice.ts
 # A download broken off: the first tenth of a Matroska file that states 10 s.
 ffmpeg -hide_banner -loglevel error -y -i whole.ts -c copy whole.mkv
 head -c $(($(stat -c %s whole.mkv) / 10)) whole.mkv > cut.mkv

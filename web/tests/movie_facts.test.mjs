@@ -42,6 +42,10 @@ const movies = [
   { name: 'small-first-record.mvi', bytes: smallFirstRecord },
 ];
 
+// Waits until the player has drawn the last picture asked for.
+const pictureShown = () => tab.waitForFunction(() => window.brisklet.drawn && !window.brisklet.drawn.pending,
+  { timeout: 30000, polling: 20 });
+
 async function pageSays(name) {
   const input = await tab.$('#movie-file');
   await tab.evaluate(() => { window.brisklet.inspected = null; });
@@ -67,16 +71,22 @@ describe('info and check say what brisklet-mvi says', () => {
   test('the player blends the four subframes, or shows one at a time', async () => {
     writeFileSync(join(dir, 'moving-floyd-steinberg.mvi'), golden('convert/moving-floyd-steinberg.mvi'));
     await pageSays('moving-floyd-steinberg.mvi');
-    const shades = (blend) => tab.evaluate((blend) => {
-      const box = document.getElementById('blend');
-      box.checked = blend;
-      box.dispatchEvent(new Event('change'));
-      const view = document.getElementById('player-view');
-      const data = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
-      const seen = new Set();
-      for (let i = 0; i < data.length; i += 4) seen.add(data[i]);
-      return [...seen].sort((a, b) => a - b);
-    }, blend);
+    const shades = async (blend) => {
+      await tab.evaluate((blend) => {
+        window.brisklet.drawn = null;
+        const box = document.getElementById('blend');
+        box.checked = blend;
+        box.dispatchEvent(new Event('change'));
+      }, blend);
+      await pictureShown();
+      return tab.evaluate(() => {
+        const view = document.getElementById('player-view');
+        const data = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+        const seen = new Set();
+        for (let i = 0; i < data.length; i += 4) seen.add(data[i]);
+        return [...seen].sort((a, b) => a - b);
+      });
+    };
     const blended = await shades(true), flickering = await shades(false);
     assert.ok(blended.length > 2, `blended shades ${blended}`);
     assert.equal(flickering.length, 2, `one subframe's shades ${flickering}`);
@@ -86,13 +96,17 @@ describe('info and check say what brisklet-mvi says', () => {
     writeFileSync(join(dir, 'moving-none.mvi'), moving());
     await pageSays('moving-none.mvi');
     const records = JSON.parse(run(mviTool, ['info', '--json', join(dir, 'moving-none.mvi')]).out).records;
-    const seen = await tab.evaluate(() => {
+    await tab.evaluate(() => {
+      window.brisklet.drawn = null;
       const scrub = document.getElementById('scrub');
       scrub.value = scrub.max;
       scrub.dispatchEvent(new Event('input'));
-      return { max: Number(scrub.max), hidden: document.getElementById('player').hidden,
-        at: document.getElementById('scrub-at').textContent };
     });
+    await pictureShown();
+    const seen = await tab.evaluate(() => ({ max: Number(document.getElementById('scrub').max),
+      hidden: document.getElementById('player').hidden, at: document.getElementById('scrub-at').textContent,
+      drawn: window.brisklet.drawn }));
+    assert.deepEqual(seen.drawn, { record: records - 1, picture: true, pending: false });
     assert.equal(seen.hidden, false);
     assert.equal(seen.max + 1, records);
     assert.match(seen.at, new RegExp(`^${records} of ${records},`));

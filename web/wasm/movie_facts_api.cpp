@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What brisklet-mvi info and check say about a movie the page holds in
-// memory, in the same words: the same reader walks its records, and the same
-// summary and fault texts tell the outcome. The player builds the subframe
-// canvas record by record and composes its pictures as render does.
+// What brisklet-mvi info and check say about a movie file the page has
+// opened, in the same words: the same stream reader walks its records, and
+// the same summary and fault texts tell the outcome. The file is never held
+// whole: the page hands it over a piece at a time and the walk goes on as far
+// as the pieces reach, so a movie of several GB is looked at in the memory of
+// a small one. The player keeps the subframe canvas at every
+// kCheckpointEvery-th record of that walk, and reads the records of a
+// picture from the file when it is asked for.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,26 +22,103 @@
 #include "tools/brisklet-mvi/mvi_info.h"
 #include "tools/brisklet-mvi/mvi_render.h"
 
+// Up to size bytes of the file from offset into into, through the page's
+// Module.readMoviePiece (a worker can read a file while it waits); how many,
+// 0 past its end, -1 when the file cannot be read. The player reads so.
+EM_JS(double, ReadMoviePiece, (double offset, uint8_t* into, double size), {
+  const piece = Module.readMoviePiece(offset, size);
+  if (!piece) return -1;
+  HEAPU8.set(piece, into);
+  return piece.length;
+});
+
 namespace brisklet {
 namespace {
 
 // The outcome of the last info or check: what the tool prints on standard
-// output and on standard error, and its exit status.
+// output (for info, as text and as JSON) and on standard error, and its exit
+// status.
 struct Said {
-  std::string Out, Err;
+  std::string Out, Json, Err;
   int Status = 0;
 } said;
 
-// A stream over bytes in memory, as a regular file of that size.
-void OpenInMemory(MovieStream& stream, const uint8_t* data, size_t size, ReadResult& r) {
-  stream.FileSize = static_cast<int64_t>(size);
-  size_t at = 0;
-  r = StartMovieStream(stream, [data, size, at](uint8_t* into, size_t want) mutable -> int64_t {
-    const size_t n = std::min(want, size - at);
-    std::memcpy(into, data + at, n);
-    at += n;
-    return static_cast<int64_t>(n);
-  });
+// Reads up to size bytes at offset, going on after a short piece.
+int64_t ReadFileBytes(int64_t offset, uint8_t* into, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const double n = ReadMoviePiece(static_cast<double>(offset) + static_cast<double>(got),
+                                    into + got, static_cast<double>(size - got));
+    if (n < 0) {
+      errno = EIO;
+      return -1;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(got);
+}
+
+// A walk of the page's file through the stream reader, fed a piece at a
+// time. The page reads ahead and waits between pieces, as a browser frees the
+// pieces read only then; the walk goes on while the bytes handed over reach
+// past the longest record, so the stream never asks for a byte not yet there.
+struct PageWalk {
+  MovieStream Stream;
+  int64_t FileSize = 0;
+  std::vector<uint8_t> Handed;  // bytes handed over, the stream having read those before Taken
+  size_t Taken = 0;
+  int64_t Fed = 0;          // file bytes handed over so far
+  bool Unreadable = false;  // the page could not read the file on from Fed
+  bool Started = false;     // the header has been asked for
+  bool HeaderRead = false;  // and read
+  bool Done = false;
+  ReadResult Result;  // of the header, then of the walk
+  std::function<void()> SeeHeader;
+  std::function<bool(const FrameRecordView&)> See;  // false ends the walk
+};
+std::unique_ptr<PageWalk> walk;
+
+int64_t TakeHanded(PageWalk& w, uint8_t* into, size_t want) {
+  const size_t n = std::min(want, w.Handed.size() - w.Taken);
+  if (n == 0 && w.Unreadable) {
+    errno = EIO;
+    return -1;
+  }
+  std::memcpy(into, w.Handed.data() + w.Taken, n);
+  w.Taken += n;
+  return static_cast<int64_t>(n);
+}
+
+// Whether the stream's next read stays within the bytes handed over: it
+// reads at most one record from Position, or up to the file's end.
+bool Ready(const PageWalk& w) {
+  return w.Unreadable || w.Fed >= w.FileSize || w.Fed - w.Stream.Position >= kMaxRecordSize;
+}
+
+// Walks on as far as the bytes handed over allow.
+void WalkOn(PageWalk& w) {
+  // As the tool opens a file: one past the cap is refused before a byte is read.
+  if (!w.Started && w.FileSize > kMaxMovieFileSize) {
+    w.Started = w.Done = true;
+    w.Result = ReadResult{ReadError::TooLarge, kMaxMovieFileSize, -1};
+  }
+  while (!w.Done && Ready(w)) {
+    if (!w.Started) {
+      w.Started = true;
+      w.Stream.FileSize = w.FileSize;
+      w.Result = StartMovieStream(
+          w.Stream, [&w](uint8_t* into, size_t want) { return TakeHanded(w, into, want); });
+      w.HeaderRead = w.Result.ok();
+      if (w.HeaderRead) w.SeeHeader();
+      w.Done = !w.Result.ok();
+      continue;
+    }
+    FrameRecordView record;
+    bool more = false;
+    w.Result = NextMovieRecord(w.Stream, record, more);
+    w.Done = !w.Result.ok() || !more || !w.See(record);
+  }
 }
 
 void Warn(const std::string& name, const std::string& warning) {
@@ -55,89 +139,158 @@ bool ReportReadFault(const std::string& name, const ReadResult& fault,
   return false;
 }
 
-template <typename See>
-ReadResult WalkMovie(MovieStream& stream, See see) {
-  for (;;) {
-    FrameRecordView record;
-    bool more = false;
-    const ReadResult r = NextMovieRecord(stream, record, more);
-    if (!r.ok() || !more || !see(record)) return r;
+// Records between two kept canvases: a picture anywhere in the movie is at
+// most this many records away from one. At the reader's cap on records the
+// kept canvases take 4096 x 3840 bytes.
+constexpr int64_t kCheckpointEvery = 512;
+// The player reads the file in pieces of this size, at least a record each.
+constexpr size_t kPlayPiece = size_t{64} << 10;
+static_assert(kPlayPiece >= static_cast<size_t>(kMaxRecordSize));
+
+// The canvas before record Number, which starts at Offset.
+struct Checkpoint {
+  int64_t Offset = 0;
+  SubframeCanvas Canvas;
+};
+
+// The movie being played: what the walk of info learnt of it, and the canvas
+// as the records up to Shown left it.
+struct Played {
+  MovieHeaderInfo Header;
+  int64_t FileSize = 0;
+  int64_t Records = 0;                  // that can be shown: every one before a fault
+  std::vector<Checkpoint> Checkpoints;  // before records 0, kCheckpointEvery, ...
+  SubframeCanvas Canvas;
+  int64_t Shown = -1;          // the last record applied to Canvas
+  int64_t NextOffset = 0;      // where record Shown + 1 starts
+  RecordRect ShownRect;        // the rectangle of record Shown
+  std::vector<uint8_t> Piece;  // file bytes from PieceOffset on
+  int64_t PieceOffset = 0;
+  std::vector<uint8_t> Rgba;
+} played;
+
+// Takes a record of the walk into the player's index.
+void IndexForPlaying(const FrameRecordView& record) {
+  if (played.Records % kCheckpointEvery == 0) {
+    played.Checkpoints.push_back(Checkpoint{record.Offset, played.Canvas});
   }
+  ApplyFrameRecord(played.Canvas, record);
+  ++played.Records;
 }
 
-int Info(const std::string& name, const uint8_t* data, size_t size, bool json) {
-  MovieStream stream;
-  ReadResult r;
-  OpenInMemory(stream, data, size, r);
-  if (!r.ok()) {
-    ReportReadFault(name, r, stream.Header, FaultWindow(stream), stream.FileSize, 0, false);
-    return 1;
-  }
-  MovieSummary summary = StartSummary(stream.Header);
-  r = WalkMovie(stream, [&](const FrameRecordView& record) {
-    AddToSummary(summary, record);
+// The info or check under way: what it has found so far.
+struct Inspection {
+  bool Check = false;
+  std::string Name;
+  MovieSummary Summary;  // info
+  ReadResult Validated;  // check: the first record's promises
+} inspection;
+
+void BeginInfo(PageWalk& w) {
+  played = Played{};
+  played.FileSize = w.FileSize;
+  w.SeeHeader = [&w] {
+    played.Header = w.Stream.Header;
+    StartCanvas(played.Canvas, w.Stream.Header);
+    inspection.Summary = StartSummary(w.Stream.Header);
+  };
+  w.See = [](const FrameRecordView& record) {
+    AddToSummary(inspection.Summary, record);
+    IndexForPlaying(record);
     return true;
-  });
+  };
+}
+
+int EndInfo(const PageWalk& w) {
+  const std::string& name = inspection.Name;
+  const ReadResult& r = w.Result;
   if (!r.ok()) {
-    if (!ReportReadFault(name, r, stream.Header, FaultWindow(stream), stream.FileSize,
-                         summary.Records, true)) {
+    const int64_t good = inspection.Summary.Records;
+    if (!ReportReadFault(name, r, w.Stream.Header, FaultWindow(w.Stream), w.FileSize, good,
+                         w.HeaderRead)) {
       return 1;
     }
-    summary.EndsInsideARecordAt = r.Offset;
+    inspection.Summary.EndsInsideARecordAt = r.Offset;
   }
-  summary.Bytes = StreamBytesRead(stream);
-  said.Out = json ? FormatInfoJson(name, summary) : FormatInfoText(name, summary);
+  inspection.Summary.Bytes = StreamBytesRead(w.Stream);
+  said.Out = FormatInfoText(name, inspection.Summary);
+  said.Json = FormatInfoJson(name, inspection.Summary);
   return 0;
 }
 
-int Check(const std::string& name, const uint8_t* data, size_t size) {
-  MovieStream stream;
-  ReadResult r;
-  OpenInMemory(stream, data, size, r);
-  ReadResult validated;
-  if (r.ok()) {
-    r = WalkMovie(stream, [&](const FrameRecordView& record) {
-      if (stream.Records == 1) validated = ValidateFirstRecord(stream.Header, record);
-      if (!validated.ok()) {
-        const ByteWindow prefix{record.Subframe[0] - kRectPrefixSize, kRectPrefixSize,
-                                record.Offset};
-        said.Err +=
-            name + ": " + DescribeFault(validated, stream.Header, prefix, stream.FileSize) + "\n";
-        return false;
-      }
-      if (record.Cut) Warn(name, DescribeCutWarning(record.Offset, stream.Records - 1));
-      return true;
-    });
-  }
-  if (!validated.ok()) return 1;
-  if (!r.ok()) {
-    ReportReadFault(name, r, stream.Header, FaultWindow(stream), stream.FileSize, 0, false);
+void BeginCheck(PageWalk& w) {
+  w.SeeHeader = [] {};
+  w.See = [&w](const FrameRecordView& record) {
+    const std::string& name = inspection.Name;
+    if (w.Stream.Records == 1) inspection.Validated = ValidateFirstRecord(w.Stream.Header, record);
+    if (!inspection.Validated.ok()) {
+      const ByteWindow prefix{record.Subframe[0] - kRectPrefixSize, kRectPrefixSize, record.Offset};
+      said.Err += name + ": " +
+                  DescribeFault(inspection.Validated, w.Stream.Header, prefix, w.FileSize) + "\n";
+      return false;
+    }
+    if (record.Cut) Warn(name, DescribeCutWarning(record.Offset, w.Stream.Records - 1));
+    return true;
+  };
+}
+
+int EndCheck(const PageWalk& w) {
+  const std::string& name = inspection.Name;
+  if (!inspection.Validated.ok()) return 1;
+  if (!w.Result.ok()) {
+    ReportReadFault(name, w.Result, w.Stream.Header, FaultWindow(w.Stream), w.FileSize, 0, false);
     return 1;
   }
-  said.Out = name + ": good movie, " + std::to_string(stream.Header.Width) + " x " +
-             std::to_string(stream.Header.Height) + ", " + std::to_string(stream.Records) +
+  said.Out = name + ": good movie, " + std::to_string(w.Stream.Header.Width) + " x " +
+             std::to_string(w.Stream.Header.Height) + ", " + std::to_string(w.Stream.Records) +
              " records\n";
   return 0;
 }
 
-// The movie being played: its bytes and records, and the canvas as the
-// records up to Shown left it.
-struct Played {
-  MovieContents Movie;
-  ReadResult Fault;
-  SubframeCanvas Canvas;
-  int64_t Shown = -1;
-  std::vector<uint8_t> Rgba;
-} played;
-
-// The canvas after record index: onward from the one shown, or from the start.
-void ShowRecord(int64_t index) {
-  if (index < played.Shown) played.Shown = -1;
-  if (played.Shown < 0) StartCanvas(played.Canvas, played.Movie.Header);
-  for (int64_t k = played.Shown + 1; k <= index; ++k) {
-    ApplyFrameRecord(played.Canvas, played.Movie.Records[static_cast<size_t>(k)]);
+// Record number, which starts at offset, read from the file: a piece from
+// the record on, unless the piece held already reaches the record's largest
+// end (or the file's end, so that a cut last record is read as cut).
+bool ReadPlayedRecord(int64_t offset, int64_t number, FrameRecordView& record, int64_t& next) {
+  const int64_t end = std::min(played.FileSize, offset + kMaxRecordSize);
+  if (offset < played.PieceOffset ||
+      end > played.PieceOffset + static_cast<int64_t>(played.Piece.size())) {
+    played.Piece.resize(
+        static_cast<size_t>(std::min<int64_t>(kPlayPiece, played.FileSize - offset)));
+    const int64_t got = ReadFileBytes(offset, played.Piece.data(), played.Piece.size());
+    played.Piece.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    played.PieceOffset = offset;
   }
-  played.Shown = index;
+  size_t after = 0;
+  const ReadResult r = ReadFrameRecord(played.Piece.data(), played.Piece.size(),
+                                       static_cast<size_t>(offset - played.PieceOffset), number,
+                                       played.Header, record, after);
+  next = played.PieceOffset + static_cast<int64_t>(after);
+  return r.ok();
+}
+
+// The canvas after record index: onward from the one shown when no kept
+// canvas lies between, else from the kept canvas before it.
+bool ShowRecord(int64_t index) {
+  const int64_t kept = index / kCheckpointEvery;
+  if (played.Shown < 0 || played.Shown > index || played.Shown < kept * kCheckpointEvery - 1) {
+    const Checkpoint& c = played.Checkpoints[static_cast<size_t>(kept)];
+    played.Canvas = c.Canvas;
+    played.Shown = kept * kCheckpointEvery - 1;
+    played.NextOffset = c.Offset;
+  }
+  while (played.Shown < index) {
+    FrameRecordView record;
+    int64_t next = 0;
+    if (!ReadPlayedRecord(played.NextOffset, played.Shown + 1, record, next)) {
+      played.Shown = -1;  // the file changed under the player: start again next time
+      return false;
+    }
+    ApplyFrameRecord(played.Canvas, record);
+    played.ShownRect = record.Rect;
+    played.NextOffset = next;
+    ++played.Shown;
+  }
+  return true;
 }
 
 void ToRgba(const IndexedImage& image, const Palette& palette) {
@@ -156,44 +309,78 @@ using namespace brisklet;
 
 extern "C" {
 
-// info (json 0 or 1) or check of size bytes at data, named name as the
-// tool's file argument; the exit status, with bw_said_out and bw_said_err.
-EMSCRIPTEN_KEEPALIVE int bw_inspect(const char* command, const char* name, const uint8_t* data,
-                                    double size, int json) {
+// Begins info or check of the page's file of size bytes, named name as the
+// tool's file argument. The page then hands the file over in order, a piece
+// at a time (bw_walk_room, bw_walk_fed), while bw_walk_on asks for more, and
+// bw_inspect_end gives the exit status, with bw_said_out (info: bw_said_json
+// too) and bw_said_err. Info also readies the player for the file.
+EMSCRIPTEN_KEEPALIVE void bw_inspect_begin(const char* command, const char* name, double size) {
   said = Said{};
-  const auto bytes = static_cast<size_t>(size);
-  said.Status = std::strcmp(command, "check") == 0 ? Check(name, data, bytes)
-                                                   : Info(name, data, bytes, json != 0);
+  inspection = Inspection{};
+  inspection.Check = std::strcmp(command, "check") == 0;
+  inspection.Name = name;
+  walk = std::make_unique<PageWalk>();
+  walk->FileSize = static_cast<int64_t>(size);
+  if (inspection.Check) {
+    BeginCheck(*walk);
+  } else {
+    BeginInfo(*walk);
+  }
+}
+
+// Walks on as far as the pieces handed over reach: 1 when it wants the next
+// piece of the file, 0 when it has come to its end.
+EMSCRIPTEN_KEEPALIVE int bw_walk_on() {
+  WalkOn(*walk);
+  return walk->Done ? 0 : 1;
+}
+
+// Room for the next size bytes of the file, after those handed over.
+EMSCRIPTEN_KEEPALIVE uint8_t* bw_walk_room(double size) {
+  PageWalk& w = *walk;
+  w.Handed.erase(w.Handed.begin(), w.Handed.begin() + static_cast<std::ptrdiff_t>(w.Taken));
+  w.Taken = 0;
+  const size_t at = w.Handed.size();
+  w.Handed.resize(at + static_cast<size_t>(size));
+  return w.Handed.data() + at;
+}
+
+// The room holds size bytes of the file (fewer than asked at its end), or
+// -1: the file could not be read on.
+EMSCRIPTEN_KEEPALIVE void bw_walk_fed(double asked, double size) {
+  PageWalk& w = *walk;
+  const auto got = static_cast<int64_t>(std::max(size, 0.0));
+  w.Handed.resize(w.Handed.size() - static_cast<size_t>(asked) + static_cast<size_t>(got));
+  w.Fed += got;
+  if (size < 0 || got == 0) w.Unreadable = true;
+}
+
+EMSCRIPTEN_KEEPALIVE int bw_inspect_end() {
+  said.Status = inspection.Check ? EndCheck(*walk) : EndInfo(*walk);
+  walk.reset();
   return said.Status;
 }
 EMSCRIPTEN_KEEPALIVE const char* bw_said_out() { return said.Out.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* bw_said_json() { return said.Json.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* bw_said_err() { return said.Err.c_str(); }
 
-// Takes the movie's bytes (copied) for playing; the records that can be
-// shown, every one before a fault.
-EMSCRIPTEN_KEEPALIVE double bw_play_load(const uint8_t* data, double size) {
-  played = Played{};
-  played.Movie.Bytes.assign(data, data + static_cast<size_t>(size));
-  played.Fault = ParseMovie(played.Movie);
-  return static_cast<double>(played.Movie.Records.size());
-}
-EMSCRIPTEN_KEEPALIVE int bw_play_width() { return played.Movie.Header.Width; }
-EMSCRIPTEN_KEEPALIVE int bw_play_height() { return played.Movie.Header.Height; }
+// The records that the player can show, every one before a fault.
+EMSCRIPTEN_KEEPALIVE double bw_play_records() { return static_cast<double>(played.Records); }
+EMSCRIPTEN_KEEPALIVE int bw_play_width() { return played.Header.Width; }
+EMSCRIPTEN_KEEPALIVE int bw_play_height() { return played.Header.Height; }
 
 // The picture after record index as RGBA, Width by Height (one pixel a movie
 // pixel): subframe -1 the blend, 0..3 that subframe alone; outline draws the
-// record's rectangle.
+// record's rectangle. Null when the record cannot be read.
 EMSCRIPTEN_KEEPALIVE const uint8_t* bw_play_picture(double index, int subframe, int outline) {
   const auto k = static_cast<int64_t>(index);
-  if (k < 0 || k >= static_cast<int64_t>(played.Movie.Records.size())) return nullptr;
-  ShowRecord(k);
+  if (k < 0 || k >= played.Records || !ShowRecord(k)) return nullptr;
   RenderOptions options;
   options.Scale = 1;
   options.Outline = outline != 0;
-  const RecordRect& rect = played.Movie.Records[static_cast<size_t>(k)].Rect;
-  const IndexedImage image = subframe < 0
-                                 ? ComposeFrame(played.Canvas, &rect, options)
-                                 : ComposeSubframe(played.Canvas, subframe, &rect, options);
+  const IndexedImage image =
+      subframe < 0 ? ComposeFrame(played.Canvas, &played.ShownRect, options)
+                   : ComposeSubframe(played.Canvas, subframe, &played.ShownRect, options);
   ToRgba(image, MakePalette(options.Weights));
   return played.Rgba.data();
 }
