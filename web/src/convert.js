@@ -100,8 +100,14 @@ export function setUpConvert() {
       Object.assign(window.brisklet.conversion, { running: false, failed: e.message });
       finish();
     };
-    const testPacketDelayMs = testMode ? Number(new URLSearchParams(location.search).get('delay') || 0) : 0;
-    worker.postMessage({ type: 'start', file, settings, testMode, testPacketDelayMs });
+    // The tests slow the ticks down (delay, ms a tick), and choose the
+    // workers that pick frames side by side (workers) and the ticks where
+    // their runs of ticks begin (borders).
+    const query = new URLSearchParams(testMode ? location.search : '');
+    const testTickDelayMs = Number(query.get('delay') || 0);
+    const testWorkers = query.has('workers') ? Number(query.get('workers')) : -1;
+    const testBorders = query.get('borders')?.split(',').map(Number) ?? null;
+    worker.postMessage({ type: 'start', file, settings, testMode, testTickDelayMs, testWorkers, testBorders });
   });
   stop.addEventListener('click', () => { if (worker) worker.postMessage({ type: 'stop' }); });
 }

@@ -5,6 +5,7 @@ const CACHE = 'brisklet-v1';
 const FILES = [
   './', 'index.html', 'style.css', 'manifest.webmanifest', 'app.js', 'engine.js', 'convert.js', 'record.js',
   'movie.js', 'convert-worker.js', 'video-file.js', 'frame-decoder.js', 'fitter.js', 'tick-grid.js', 'h264.js',
+  'tick-picker.js', 'tick-runs.js', 'pick-pool.js', 'pick-worker.js',
   'tick-worker.js', 'crop.js', 'brisklet.js', 'brisklet.wasm', 'vendor/mediabunny.js',
 ];
 
