@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "convert/video_fit.h"
@@ -56,6 +57,54 @@ void AddRow(const uint8_t* line, int step, int count, float weight, float* sum) 
   }
 }
 
+// Whole source rows of adjacent samples summed eight at a time in two
+// 64-bit words of four 16-bit sums each: even[i] holds samples 8i, 8i + 2,
+// 8i + 4 and 8i + 6, odd[i] the samples between. Most rows that a scaled
+// row covers are whole, and integer sums of eight samples at once cost the
+// scaler far less than weighting each sample. The sums go to the row's own
+// before 257 rows could overflow them.
+class WholeRows {
+ public:
+  explicit WholeRows(int count) : count_(count), words_(count / 8) {
+    even_.assign(static_cast<size_t>(words_), 0);
+    odd_.assign(static_cast<size_t>(words_), 0);
+  }
+
+  void Add(const uint8_t* line, float* sum) {
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    for (int i = 0; i < words_; ++i) {
+      uint64_t w;
+      std::memcpy(&w, line + 8 * i, 8);
+      even_[static_cast<size_t>(i)] += w & kLow;
+      odd_[static_cast<size_t>(i)] += (w >> 8) & kLow;
+    }
+    // The samples past the last whole word, one at a time.
+    for (int x = 8 * words_; x < count_; ++x) sum[x] += line[x];
+    if (++rows_ == 256) AddTo(sum);
+  }
+
+  // Adds the rows summed so far to sum, and starts again from none.
+  void AddTo(float* sum) {
+    if (rows_ == 0) return;
+    for (int i = 0; i < words_; ++i) {
+      uint64_t& e = even_[static_cast<size_t>(i)];
+      uint64_t& o = odd_[static_cast<size_t>(i)];
+      float* to = sum + 8 * i;
+      for (int k = 0; k < 4; ++k) {
+        to[2 * k] += static_cast<float>((e >> (16 * k)) & 0xFFFFu);
+        to[2 * k + 1] += static_cast<float>((o >> (16 * k)) & 0xFFFFu);
+      }
+      e = o = 0;
+    }
+    rows_ = 0;
+  }
+
+ private:
+  int count_, words_;
+  int rows_ = 0;
+  std::vector<uint64_t> even_, odd_;
+};
+
 // One plane (step bytes between samples, for interleaved chroma) averaged
 // over the areas of outWidth by outHeight scaled samples of the source
 // rectangle. Each scaled row first sums the source rows it covers (the end
@@ -75,16 +124,21 @@ void ScalePlane(const uint8_t* plane, int stride, int step, int planeWidth, int 
   rowSum.resize(static_cast<size_t>(columns));
   sums.resize(static_cast<size_t>(columns) + 1);
   out.resize(static_cast<size_t>(outWidth) * outHeight);
+  WholeRows whole(columns);
   for (int y = 0; y < outHeight; ++y) {
     const Span& d = down[static_cast<size_t>(y)];
     std::fill(rowSum.begin(), rowSum.end(), 0.0f);
     const int rowEnd = std::min(static_cast<int>(std::ceil(d.End)), planeHeight);
     for (int r = static_cast<int>(d.Begin); r < rowEnd; ++r) {
       const double covered = std::min(d.End, r + 1.0) - std::max(d.Begin, static_cast<double>(r));
-      if (covered <= 0) continue;
-      AddRow(plane + static_cast<size_t>(r) * stride + static_cast<size_t>(columnFirst) * step,
-             step, columns, static_cast<float>(covered), rowSum.data());
+      const uint8_t* line =
+          plane + static_cast<size_t>(r) * stride + static_cast<size_t>(columnFirst) * step;
+      if (covered >= 1 && step == 1)
+        whole.Add(line, rowSum.data());
+      else if (covered > 0)
+        AddRow(line, step, columns, static_cast<float>(covered), rowSum.data());
     }
+    whole.AddTo(rowSum.data());
     double sum = 0;
     sums[0] = 0;
     for (int x = 0; x < columns; ++x) sums[static_cast<size_t>(x) + 1] = sum += rowSum[x];
