@@ -68,17 +68,17 @@ function noTick(c, name) {
 // Workers that pick the frames side by side: one for each core but the
 // encoder's, a few at most, for the file formats whose packets can be
 // found by time without reading the file through.
-const MOST_WORKERS = 6;
+const MOST_WORKERS = 4;
 const SEEKABLE = ['video/mp4', 'video/quicktime', 'video/webm', 'video/x-matroska'];
 
-async function workersFor(video, testWorkers) {
-  if (testWorkers >= 0) return testWorkers;
-  const mime = await video.input.getFormat().then((f) => f.mimeType, () => '');
-  if (!SEEKABLE.includes(mime)) return 0;
-  const cores = navigator.hardwareConcurrency || 1;
-  const count = Math.min(MOST_WORKERS, cores - 1);
+// The workers asked for (-1: as many as fit the cores), 0 for none.
+function workerCount(asked) {
+  if (asked >= 0) return Math.min(asked, MOST_WORKERS);
+  const count = Math.min(MOST_WORKERS, (navigator.hardwareConcurrency || 1) - 1);
   return count >= 2 ? count : 0;
 }
+
+const seekable = (video) => video.input.getFormat().then((f) => SEEKABLE.includes(f.mimeType), () => false);
 
 // What the runs of ticks met, added up; the last run's frame is the video's.
 function addRun(c, r) {
@@ -92,13 +92,27 @@ function addRun(c, r) {
 }
 
 async function convert(msg, job) {
-  const { file, settings: p, testMode, testTickDelayMs, testBorders, testWorkers } = msg;
-  const engine = await (enginePromise ??= loadEngine());
+  const { file, settings: p } = msg;
   if (typeof VideoDecoder === 'undefined') throw new Refusal('This browser has no WebCodecs video decoder (VideoDecoder), which converting needs');
-  const video = await openVideo(file);
   const startUs = Math.round(p.startSeconds * 1e6);
   const durationUs = p.durationSeconds >= 0 ? Math.round(p.durationSeconds * 1e6) : -1;
-  const grid = tickGrid(startUs, durationUs);
+  // The workers start while this one opens the video, which most files let them share.
+  const count = workerCount(msg.workers ?? -1);
+  const pool = count > 0 ? new PickPool(count, { file, settings: p, startUs, durationUs }) : null;
+  try {
+    const engine = await (enginePromise ??= loadEngine());
+    const video = await openVideo(file);
+    const sideBySide = pool && (msg.workers > 0 || await seekable(video));
+    await makeMovie(msg, job, engine, video, tickGrid(startUs, durationUs), sideBySide ? pool : null);
+  } finally {
+    pool?.close();
+  }
+}
+
+// The movie of the video's ticks on grid, their frames picked here or by
+// the workers of pool.
+async function makeMovie(msg, job, engine, video, grid, pool) {
+  const { file, settings: p, testMode, testTickDelayMs, testBorders } = msg;
   const c = {
     video, grid, tick: 0, lastUs: 0, shown: null, lastEnd: 0, finished: null, leftOut: 0,
     read: { unreadable: 0, reason: '' }, decoder: { failures: 0, lastError: '' },
@@ -148,8 +162,7 @@ async function convert(msg, job) {
   };
 
   engine.begin({ ...p, paused: false });
-  const workers = await workersFor(video, testWorkers ?? -1);
-  if (workers === 0) {
+  if (!pool) {
     // Here, one run from the start: the frames go straight into the encoder's grab.
     const fitter = new Fitter(engine, p, engine.quarterTurns(video.counterclockwise));
     const r = await pickTicks({
@@ -158,7 +171,6 @@ async function convert(msg, job) {
     addRun(c, r);
     if (r.ended || !grid.inMovie(c.tick)) finish('end');
   } else {
-    const pool = new PickPool(workers, { file, settings: p, startUs, durationUs });
     job.wake = () => pool.wakeUp();
     try {
       for await (const pick of pool.picks(tickRuns(video, grid, testBorders), () => job.stopped || c.finished)) {
@@ -174,7 +186,7 @@ async function convert(msg, job) {
       }
     } finally {
       job.wake = null;
-      pool.close();
+      pool.close();  // what the workers still decode is not wanted
     }
   }
   if (!c.finished && job.stopped) { c.events.push(`${c.tick} stop`); finish('stopped'); }
