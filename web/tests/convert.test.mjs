@@ -118,6 +118,7 @@ describe('the page shows the frame that brisklet-convert shows at every tick', (
       query: 'workers=2&borders=4,19,20,31,32',
     },
     { video: 'n30.webm', what: 'VP9 in runs that all decode from its one keyframe', query: 'workers=4&borders=10,20,30,40' },
+    { video: 'n25k7.mp4', what: 'H.264 from 1.3 s by one decoder alone', start: '1.3', query: 'workers=0' },
   ];
   for (const c of cases) {
     test(c.what, async () => {
