@@ -81,10 +81,12 @@ describe('the page makes the bytes brisklet-convert --raw makes of the pixels it
       bar.value = String(value);
       bar.dispatchEvent(new Event('input'));
     }, id, value);
+    let progress = '';
     const r = await convertCase('bars', 'n30.webm', p, async (tab) => {
       await waitTicks(tab, 8);
       await move(tab, 'bright', 800);
       await waitTicks(tab, 20);
+      progress = await tab.$eval('#convert-progress-text', (e) => e.textContent);
       await move(tab, 'contr', 200);
       await move(tab, 'cth', 30);
       await waitTicks(tab, 33);
@@ -95,6 +97,8 @@ describe('the page makes the bytes brisklet-convert --raw makes of the pixels it
     assert.ok(events.some((e) => / contr 200$/.test(e)), r.events);
     assert.match(events.at(-1), /^\d+ stop$/);
     assert.ok(Number(events.at(-1).split(' ')[0]) < 63, 'stopped before the end');
+    // While the workers decode ahead, the progress tells the share done, the speed and the time left.
+    assert.match(progress, /^\d+% done, \d+\.\d× real time, \d+:\d\d left\. \d+ frames, \d+ kbytes$/);
     assert.ok(rawMovie('bars', r.fed, p, r.events).equals(r.movie), 'the movies differ');
   });
 });
