@@ -71,8 +71,10 @@ function noTick(c, name) {
 const MOST_WORKERS = 4;
 const SEEKABLE = ['video/mp4', 'video/quicktime', 'video/webm', 'video/x-matroska'];
 
-// The workers asked for (-1: as many as fit the cores), 0 for none.
+// The workers asked for (-1: as many as fit the cores), 0 for none, as
+// where a worker cannot start workers of its own.
 function workerCount(asked) {
+  if (typeof Worker === 'undefined') return 0;
   if (asked >= 0) return Math.min(asked, MOST_WORKERS);
   const count = Math.min(MOST_WORKERS, (navigator.hardwareConcurrency || 1) - 1);
   return count >= 2 ? count : 0;
