@@ -2,6 +2,7 @@
 // The numbers bench/web/run prints; see there.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, statSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import { join } from 'node:path';
 import { convertInPage, convertTool, openPage, page, run, servePage, startBrowser, tempDir } from '../../web/tests/harness.mjs';
@@ -29,22 +30,31 @@ try {
   // brisklet-convert and the page in turns, five times each, so that both
   // meet the same load of a shared machine; the fastest of each counts. The
   // page's time is its own clock from the first packet to the movie, each
-  // run in a fresh tab.
-  let cli = Infinity, web = Infinity, leftOut = 0;
+  // run in a fresh tab: as it converts by default (its workers decoding
+  // stretches between keyframes side by side), and with one decoder alone.
+  const load = loadavg()[0];
+  let cli = Infinity, web = Infinity, alone = Infinity, leftOut = 0;
+  const inPage = async (query) => {
+    const tab = await openPage(chromium.browser, server.url, query);
+    const w = await convertInPage(tab, clip, { width: 96, height: 80, zoom: 2 });
+    if (w.failed) throw new Error(w.failed);
+    await tab.close();
+    return w;
+  };
   for (let i = 0; i < 5; i++) {
     const t0 = performance.now();
     const r = run(convertTool, [...settings, '-y', '--quiet', clip, join(dir, 'cli.mvi')]);
     if (r.status !== 0) throw new Error(r.err);
     cli = Math.min(cli, (performance.now() - t0) / 1000);
-    const tab = await openPage(chromium.browser, server.url, '?');
-    const w = await convertInPage(tab, clip, { width: 96, height: 80, zoom: 2 });
-    if (w.failed) throw new Error(w.failed);
+    const w = await inPage('?');
     web = Math.min(web, w.elapsed);
     leftOut = w.leftOut;
-    await tab.close();
+    alone = Math.min(alone, (await inPage('?workers=0')).elapsed);
   }
   console.log(`20 s of 720p H.264: brisklet-convert ${cli.toFixed(2)} s, the page ${web.toFixed(2)} s, ` +
-    `ratio ${(web / cli).toFixed(2)} (goal: at most 2); ${leftOut} of 600 pictures left out undecoded`);
+    `ratio ${(web / cli).toFixed(2)} (goal: at most 2); with one decoder ${alone.toFixed(2)} s, ratio ` +
+    `${(alone / cli).toFixed(2)}; ${leftOut} pictures left out undecoded; load average ${load.toFixed(1)} ` +
+    `before, ${loadavg()[0].toFixed(1)} after`);
 
   // The page's size: what a first visit loads.
   server.sent.bytes = 0;

@@ -3,14 +3,18 @@
 // time (video-file.js), WebCodecs decodes it (frame-decoder.js), and the
 // encoder makes the movie. Tick k stands at start + k x 63 ms of the video's
 // time and shows the last frame started by then (the first frame for ticks
-// before it), as brisklet-convert does; the movie ends once the last frame
-// has been shown for its duration, or once the ticks reach start + duration.
+// before it), as brisklet-convert does (tick-picker.js); the movie ends once
+// the last frame has been shown for its duration, or once the ticks reach
+// start + duration. Where the file allows, workers pick the frames of runs
+// of ticks side by side (pick-pool.js) and this one encoder takes their
+// grabs in tick order.
 import { loadEngine, previewImage } from './engine.js';
 import { Fitter } from './fitter.js';
-import { FrameDecoder } from './frame-decoder.js';
-import { isDisposable, nalLengthSize } from './h264.js';
-import { seconds, TICK_US, tickGrid, videoTime } from './tick-grid.js';
-import { openVideo, readPackets, Refusal } from './video-file.js';
+import { PickPool } from './pick-pool.js';
+import { seconds, tickGrid, videoTime } from './tick-grid.js';
+import { pickTicks } from './tick-picker.js';
+import { tickRuns } from './tick-runs.js';
+import { openVideo, Refusal } from './video-file.js';
 
 const PREVIEW_EVERY_MS = 63;  // the preview and progress reach the page at most this often
 
@@ -26,6 +30,7 @@ self.onmessage = (e) => {
     job.controls.push(msg);
   } else if (job && msg.type === 'stop') {
     job.stopped = true;
+    job.wake?.();
   }
 };
 
@@ -57,25 +62,62 @@ function noTick(c, name) {
   if (!c.shown) {
     return c.decoder.lastError ? `${name}: cannot decode any picture: ${c.decoder.lastError}` : `${name} holds no picture`;
   }
-  return `${name}: the start, ${seconds(c.grid.time(0))}, lies past the end of the video (${seconds(lastFrameEnd(c))})`;
+  return `${name}: the start, ${seconds(c.grid.time(0))}, lies past the end of the video (${seconds(c.lastEnd)})`;
 }
 
-// The end of the last frame: its duration, else the gap before it, else a tick.
-function lastFrameEnd(c) {
-  const s = c.shown;
-  return s.us + (s.duration > 0 ? s.duration : c.interval > 0 ? c.interval : TICK_US);
+// Workers that pick the frames side by side: one for each core but the
+// encoder's, a few at most, for the file formats whose packets can be
+// found by time without reading the file through.
+const MOST_WORKERS = 4;
+const SEEKABLE = ['video/mp4', 'video/quicktime', 'video/webm', 'video/x-matroska'];
+
+// The workers asked for (-1: as many as fit the cores), 0 for none, as
+// where a worker cannot start workers of its own.
+function workerCount(asked) {
+  if (typeof Worker === 'undefined') return 0;
+  if (asked >= 0) return Math.min(asked, MOST_WORKERS);
+  const count = Math.min(MOST_WORKERS, (navigator.hardwareConcurrency || 1) - 1);
+  return count >= 2 ? count : 0;
+}
+
+const seekable = (video) => video.input.getFormat().then((f) => SEEKABLE.includes(f.mimeType), () => false);
+
+// What the runs of ticks met, added up; the last run's frame is the video's.
+function addRun(c, r) {
+  c.read.unreadable += r.unreadable;
+  if (r.reason) c.read.reason = r.reason;
+  c.decoder.failures += r.failures;
+  if (r.lastError) c.decoder.lastError = r.lastError;
+  c.leftOut += r.leftOut;
+  c.shown = r.shown;
+  c.lastEnd = r.lastEnd;
 }
 
 async function convert(msg, job) {
-  const { file, settings: p, testMode, testPacketDelayMs } = msg;
-  const engine = await (enginePromise ??= loadEngine());
+  const { file, settings: p } = msg;
   if (typeof VideoDecoder === 'undefined') throw new Refusal('This browser has no WebCodecs video decoder (VideoDecoder), which converting needs');
-  const video = await openVideo(file);
   const startUs = Math.round(p.startSeconds * 1e6);
-  const grid = tickGrid(startUs, p.durationSeconds >= 0 ? Math.round(p.durationSeconds * 1e6) : -1);
-  const fitter = new Fitter(engine, p, engine.quarterTurns(video.counterclockwise));
+  const durationUs = p.durationSeconds >= 0 ? Math.round(p.durationSeconds * 1e6) : -1;
+  // The workers start while this one opens the video, which most files let them share.
+  const count = workerCount(msg.workers ?? -1);
+  const pool = count > 0 ? new PickPool(count, { file, settings: p, startUs, durationUs }) : null;
+  try {
+    const engine = await (enginePromise ??= loadEngine());
+    const video = await openVideo(file);
+    const sideBySide = pool && (msg.workers > 0 || await seekable(video));
+    await makeMovie(msg, job, engine, video, tickGrid(startUs, durationUs), sideBySide ? pool : null);
+  } finally {
+    pool?.close();
+  }
+}
+
+// The movie of the video's ticks on grid, their frames picked here or by
+// the workers of pool.
+async function makeMovie(msg, job, engine, video, grid, pool) {
+  const { file, settings: p, testMode, testTickDelayMs, testBorders } = msg;
   const c = {
-    video, grid, tick: 0, shown: null, placed: null, interval: 0, finished: null, leftOut: 0,
+    video, grid, tick: 0, lastUs: 0, shown: null, lastEnd: 0, finished: null, leftOut: 0,
+    read: { unreadable: 0, reason: '' }, decoder: { failures: 0, lastError: '' },
     events: [],                         // the bar moves and Stop, as an events file says them
     fed: testMode ? [] : null,          // the grabs the ticks were given, for the tests
     picked: testMode ? [] : null,       // the times of the frames they showed
@@ -83,7 +125,6 @@ async function convert(msg, job) {
   };
   const expected = grid.expectedTicks(video.lengthUs);
   const finish = (reason) => { c.finished ??= reason; };
-  const done = () => c.finished !== null || job.stopped;
 
   const applyControls = () => {
     for (const { name, value } of job.controls.splice(0)) {
@@ -101,75 +142,64 @@ async function convert(msg, job) {
       outgrows: engine.outgrowsMemoryCard(), preview: previewImage(engine, p),
     });
   };
-
-  // One tick on the grab that the shown frame makes; again: the grab as it
-  // is, for a last picture shown once more.
-  const runTick = async (again) => {
+  // One tick on the grab, which holds the picture of the frame at us
+  // (pixels: the grab a worker made of it, null when the grab holds it);
+  // false once the movie is done. Again: the last grab as it is, once more.
+  const runTick = async (us, pixels, again = false) => {
     if (!again) {
-      if (job.stopped) { c.events.push(`${c.tick} stop`); finish('stopped'); return; }
+      if (job.stopped) { c.events.push(`${c.tick} stop`); finish('stopped'); return false; }
+      // A test slows the ticks down, to move the bars and press Stop during the conversion.
+      if (testTickDelayMs) await new Promise((ok) => setTimeout(ok, testTickDelayMs));
       applyControls();
-      // The grab is left as it is between ticks: a frame shown again is not placed again.
-      if (c.placed !== c.shown.frame) await fitter.place(c.shown.frame);
-      c.placed = c.shown.frame;
+      if (pixels) engine.grab(p).set(pixels);
     }
-    if (c.fed) { c.fed.push(engine.grab(p).slice()); c.picked.push(c.shown.us); }
+    c.lastUs = us;
+    if (c.fed) { c.fed.push(engine.grab(p).slice()); c.picked.push(us); }
     const status = engine.tick();
-    if (status === 1) { finish('write'); return; }
-    if (status === 2) { finish('full'); return; }
+    if (status === 1) { finish('write'); return false; }
+    if (status === 2) { finish('full'); return false; }
     c.tick++;
     report(false);
+    return true;
   };
-  // The ticks before nextUs, the time of the frame that comes next or the
-  // end of the last one, show the shown frame.
-  const ticksBefore = async (nextUs) => {
-    while (!c.finished && grid.inMovie(c.tick) && nextUs > grid.time(c.tick)) await runTick(false);
-    if (!c.finished && !grid.inMovie(c.tick)) finish('end');
-  };
-  const takeFrame = async (frame) => {
-    if (c.finished) { frame.close(); return; }
-    const us = frame.timestamp;  // microseconds
-    if (c.shown) {
-      await ticksBefore(us);
-      c.interval = us - c.shown.us;
-      c.shown.frame.close();
-    }
-    c.shown = { frame, us, duration: frame.duration || 0 };
-  };
-
-  // H.264 pictures that nothing refers to and no tick shows are not decoded.
-  const lengthSize = video.codec === 'avc' ? nalLengthSize(video.config.description) : -1;
-  const unshown = (packet, us) => lengthSize >= 0 && c.shown !== null && packet.type === 'delta' &&
-    packet.duration > 0 && !grid.anyTickWithin(us, us + packet.duration * 1e6) && isDisposable(packet.data, lengthSize);
 
   engine.begin({ ...p, paused: false });
-  const decoder = c.decoder = new FrameDecoder(video.config, takeFrame);
-  c.read = await readPackets(video, startUs, async (packet, resumed) => {
-    if (done()) return false;
-    // A test slows the reading down, to move the bars and press Stop during it.
-    if (testPacketDelayMs) await new Promise((ok) => setTimeout(ok, testPacketDelayMs));
-    if (resumed) decoder.awaitKeyframe();
-    // Whole microseconds (a chunk's time is an integer): times that the
-    // file gives in seconds come back to the microsecond they were.
-    const us = Math.round((packet.timestamp - video.origin) * 1e6);
-    if (unshown(packet, us)) c.leftOut++;
-    else await decoder.decode(packet, us, done);
-    return true;
-  });
-  if (!done()) await decoder.flush(done);
-  if (!c.finished && job.stopped) { c.events.push(`${c.tick} stop`); finish('stopped'); }
-  if (!c.finished && c.shown) {
-    await ticksBefore(lastFrameEnd(c));
-    finish('end');
+  if (!pool) {
+    // Here, one run from the start: the frames go straight into the encoder's grab.
+    const fitter = new Fitter(engine, p, engine.quarterTurns(video.counterclockwise));
+    const r = await pickTicks({
+      video, grid, fitter, from: 0, until: Infinity, show: (k, us) => runTick(us, null), stopped: () => job.stopped,
+    });
+    addRun(c, r);
+    if (r.ended || !grid.inMovie(c.tick)) finish('end');
+  } else {
+    job.wake = () => pool.wakeUp();
+    try {
+      for await (const pick of pool.picks(tickRuns(video, grid, testBorders), () => job.stopped || c.finished)) {
+        if (pick.summary) {
+          addRun(c, pick.summary);
+          if (pick.summary.ended || !grid.inMovie(c.tick)) finish('end');
+        } else if (pick.tick !== c.tick) {
+          throw new Error(`the picked frames reached tick ${pick.tick} where the movie is at ${c.tick}`);
+        } else {
+          await runTick(pick.us, pick.pixels);
+        }
+        if (c.finished) break;
+      }
+    } finally {
+      job.wake = null;
+      pool.close();  // what the workers still decode is not wanted
+    }
   }
-  decoder.close();
+  if (!c.finished && job.stopped) { c.events.push(`${c.tick} stop`); finish('stopped'); }
+  finish('end');
 
   if (c.tick === 0 && c.finished !== 'stopped') {
     try { engine.end(); } catch { /* no whole record: nothing to keep */ }
     throw new Refusal(noTick(c, file.name));
   }
   // A video's movie ends on a whole record: its last picture once more.
-  if (['end', null].includes(c.finished) && engine.pendingBytes() > 0) await runTick(true);
-  c.shown?.frame.close();
+  if (c.finished === 'end' && engine.pendingBytes() > 0) await runTick(c.lastUs, null, true);
   report(true);
   const movie = engine.end();
   self.postMessage({

@@ -100,8 +100,15 @@ export function setUpConvert() {
       Object.assign(window.brisklet.conversion, { running: false, failed: e.message });
       finish();
     };
-    const testPacketDelayMs = testMode ? Number(new URLSearchParams(location.search).get('delay') || 0) : 0;
-    worker.postMessage({ type: 'start', file, settings, testMode, testPacketDelayMs });
+    // ?workers=N chooses how many workers decode side by side (0: the
+    // conversion's own worker alone). The tests also slow the ticks down
+    // (delay, ms a tick) and choose the ticks where the workers' runs of
+    // ticks begin (borders).
+    const query = new URLSearchParams(location.search);
+    const workers = query.has('workers') ? Number(query.get('workers')) : -1;
+    const testTickDelayMs = testMode ? Number(query.get('delay') || 0) : 0;
+    const testBorders = testMode ? query.get('borders')?.split(',').map(Number) ?? null : null;
+    worker.postMessage({ type: 'start', file, settings, testMode, testTickDelayMs, workers, testBorders });
   });
   stop.addEventListener('click', () => { if (worker) worker.postMessage({ type: 'stop' }); });
 }

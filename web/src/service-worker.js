@@ -5,7 +5,8 @@ const CACHE = 'brisklet-v1';
 const FILES = [
   './', 'index.html', 'style.css', 'manifest.webmanifest', 'app.js', 'engine.js', 'convert.js', 'record.js',
   'movie.js', 'convert-worker.js', 'video-file.js', 'frame-decoder.js', 'fitter.js', 'tick-grid.js', 'h264.js',
-  'tick-worker.js', 'tick-clock.js', 'movie-worker.js', 'ts-sync.js', 'crop.js', 'brisklet.js', 'brisklet.wasm', 'vendor/mediabunny.js',
+  'tick-picker.js', 'tick-runs.js', 'pick-pool.js', 'pick-worker.js', 'tick-worker.js', 'tick-clock.js',
+  'movie-worker.js', 'ts-sync.js', 'crop.js', 'brisklet.js', 'brisklet.wasm', 'vendor/mediabunny.js',
 ];
 
 self.addEventListener('install', (e) => {

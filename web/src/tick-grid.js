@@ -12,11 +12,13 @@ export function tickGrid(startUs, durationUs) {
   const grid = {
     time: (k) => startUs + k * TICK_US,
     inMovie: (k) => durationUs < 0 || k * TICK_US < durationUs,
-    // Whether some tick falls in [fromUs, toUs).
-    anyTickWithin(fromUs, toUs) {
-      const k = ceilDiv(fromUs - startUs, TICK_US);
-      return grid.inMovie(k) && grid.time(k) < toUs;
+    // Whether some tick (of ticks firstTick..endTick-1) falls in [fromUs, toUs).
+    anyTickWithin(fromUs, toUs, firstTick = 0, endTick = Infinity) {
+      const k = Math.max(ceilDiv(fromUs - startUs, TICK_US), firstTick);
+      return k < endTick && grid.inMovie(k) && grid.time(k) < toUs;
     },
+    // The first tick at or after us.
+    tickFrom: (us) => ceilDiv(us - startUs, TICK_US),
     // The ticks of a video of lengthUs (-1 unknown); -1 if it cannot tell.
     // At least one: the stated length can fall short of the last frame's end.
     expectedTicks(lengthUs) {

@@ -81,10 +81,12 @@ describe('the page makes the bytes brisklet-convert --raw makes of the pixels it
       bar.value = String(value);
       bar.dispatchEvent(new Event('input'));
     }, id, value);
+    let progress = '';
     const r = await convertCase('bars', 'n30.webm', p, async (tab) => {
       await waitTicks(tab, 8);
       await move(tab, 'bright', 800);
       await waitTicks(tab, 20);
+      progress = await tab.$eval('#convert-progress-text', (e) => e.textContent);
       await move(tab, 'contr', 200);
       await move(tab, 'cth', 30);
       await waitTicks(tab, 33);
@@ -95,6 +97,8 @@ describe('the page makes the bytes brisklet-convert --raw makes of the pixels it
     assert.ok(events.some((e) => / contr 200$/.test(e)), r.events);
     assert.match(events.at(-1), /^\d+ stop$/);
     assert.ok(Number(events.at(-1).split(' ')[0]) < 63, 'stopped before the end');
+    // While the workers decode ahead, the progress tells the share done, the speed and the time left.
+    assert.match(progress, /^\d+% done, \d+\.\d× real time, \d+:\d\d left\. \d+ frames, \d+ kbytes$/);
     assert.ok(rawMovie('bars', r.fed, p, r.events).equals(r.movie), 'the movies differ');
   });
 });
@@ -109,11 +113,21 @@ describe('the page shows the frame that brisklet-convert shows at every tick', (
     { video: 'n30.webm', what: 'VP9 from 0:02.25', start: '0:02.25' },
     { video: 'n25.ts', what: 'H.264 in MPEG-TS, whose first frame stands at 1.4 s' },
     { video: 'turned.mp4', what: 'H.264 stored turned, set upright by its display matrix' },
+    // Runs of ticks picked side by side, cut where a run begins just after the first tick, just before
+    // a keyframe, exactly on one (tick 40 on frame 63), just after one, on the last tick, past the end.
+    { video: 'n25k7.mp4', what: 'H.264 in runs cut around keyframes', query: 'workers=3&borders=1,11,39,40,41,63,64' },
+    // From 1.3 s: tick 19 just before keyframe 63, tick 20 exactly on frame 64; the duration ends after tick 31.
+    {
+      video: 'n25k7.mp4', what: 'H.264 in runs from 1.3 s for 2 s', start: '1.3', duration: '2',
+      query: 'workers=2&borders=4,19,20,31,32',
+    },
+    { video: 'n30.webm', what: 'VP9 in runs that all decode from its one keyframe', query: 'workers=4&borders=10,20,30,40' },
+    { video: 'n25k7.mp4', what: 'H.264 from 1.3 s by one decoder alone', start: '1.3', query: 'workers=0' },
   ];
   for (const c of cases) {
     test(c.what, async () => {
       const p = { width: 96, height: 80, zoom: 2, dither: 'none', start: c.start ?? '', duration: c.duration ?? '' };
-      const r = await convertCase(`frames-${c.video}`, c.video, p);
+      const r = await convertCase(`frames-${c.video}`, c.video, p, null, `?test${c.query ? `&${c.query}` : ''}`);
       const pageMovie = join(dir, `frames-page-${c.video}.mvi`), cliMovie = join(dir, `frames-cli-${c.video}.mvi`);
       writeFileSync(pageMovie, r.movie);
       const args = ['--width', '96', '--height', '80', '--zoom', '50', '--dither', 'none', '-y', '--quiet'];

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "convert/video_fit.h"
@@ -41,65 +42,114 @@ std::vector<Span> AreaSpans(double from, double length, int count, int limit) {
 // The integral of samples from 0 to x (0 <= x <= n), from their running
 // sums (sums[k] holds samples 0..k-1): whole samples, then the part of the
 // one that x falls in.
-template <typename Sum, typename Sample>
-double IntegralTo(const Sum* sums, const Sample& sample, int n, double x) {
+double IntegralTo(const std::vector<double>& sums, const float* samples, int n, double x) {
   const int whole = std::min(static_cast<int>(x), n);
   const double part = x - whole;
-  return static_cast<double>(sums[whole]) + (part > 0 ? part * sample(whole) : 0.0);
+  return sums[static_cast<size_t>(whole)] + (part > 0 ? part * samples[whole] : 0.0);
 }
+
+// Adds the source row line (step bytes between samples), weighted, to sum.
+void AddRow(const uint8_t* line, int step, int count, float weight, float* sum) {
+  if (step == 1) {
+    for (int x = 0; x < count; ++x) sum[x] += weight * line[x];
+  } else {
+    for (int x = 0; x < count; ++x) sum[x] += weight * line[x * step];
+  }
+}
+
+// Whole source rows of adjacent samples summed eight at a time in two
+// 64-bit words of four 16-bit sums each: even[i] holds samples 8i, 8i + 2,
+// 8i + 4 and 8i + 6, odd[i] the samples between. Most rows that a scaled
+// row covers are whole, and integer sums of eight samples at once cost the
+// scaler far less than weighting each sample. The sums go to the row's own
+// before 257 rows could overflow them.
+class WholeRows {
+ public:
+  explicit WholeRows(int count) : count_(count), words_(count / 8) {
+    even_.assign(static_cast<size_t>(words_), 0);
+    odd_.assign(static_cast<size_t>(words_), 0);
+  }
+
+  void Add(const uint8_t* line, float* sum) {
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    for (int i = 0; i < words_; ++i) {
+      uint64_t w;
+      std::memcpy(&w, line + 8 * i, 8);
+      even_[static_cast<size_t>(i)] += w & kLow;
+      odd_[static_cast<size_t>(i)] += (w >> 8) & kLow;
+    }
+    // The samples past the last whole word, one at a time.
+    for (int x = 8 * words_; x < count_; ++x) sum[x] += line[x];
+    if (++rows_ == 256) AddTo(sum);
+  }
+
+  // Adds the rows summed so far to sum, and starts again from none.
+  void AddTo(float* sum) {
+    if (rows_ == 0) return;
+    for (int i = 0; i < words_; ++i) {
+      uint64_t& e = even_[static_cast<size_t>(i)];
+      uint64_t& o = odd_[static_cast<size_t>(i)];
+      float* to = sum + 8 * i;
+      for (int k = 0; k < 4; ++k) {
+        to[2 * k] += static_cast<float>((e >> (16 * k)) & 0xFFFFu);
+        to[2 * k + 1] += static_cast<float>((o >> (16 * k)) & 0xFFFFu);
+      }
+      e = o = 0;
+    }
+    rows_ = 0;
+  }
+
+ private:
+  int count_, words_;
+  int rows_ = 0;
+  std::vector<uint64_t> even_, odd_;
+};
 
 // One plane (step bytes between samples, for interleaved chroma) averaged
 // over the areas of outWidth by outHeight scaled samples of the source
-// rectangle. Running sums make each average two look-ups, so the cost is
-// one addition a source sample whatever the scale.
+// rectangle. Each scaled row first sums the source rows it covers (the end
+// rows by the part covered), then averages that sum across with running
+// sums, so the cost is about one addition a source sample whatever the
+// scale.
 void ScalePlane(const uint8_t* plane, int stride, int step, int planeWidth, int planeHeight,
                 double left, double top, double width, double height, int outWidth, int outHeight,
                 std::vector<float>& out) {
   const std::vector<Span> across = AreaSpans(left, width, outWidth, planeWidth);
   const std::vector<Span> down = AreaSpans(top, height, outHeight, planeHeight);
-  const int rowFirst = static_cast<int>(down.front().Begin);
-  const int rowEnd = std::min(static_cast<int>(std::ceil(down.back().End)), planeHeight);
+  const int columnFirst = static_cast<int>(across.front().Begin);
   const int columnEnd = std::min(static_cast<int>(std::ceil(across.back().End)), planeWidth);
-  // Each row's samples averaged across, then running sums of those down the rows.
-  const int rows = rowEnd - rowFirst;
-  static std::vector<uint32_t> sums;
-  static std::vector<double> downSums;
-  static std::vector<float> across_;
-  sums.resize(static_cast<size_t>(columnEnd) + 1);
-  across_.resize(static_cast<size_t>(rows) * outWidth);
-  downSums.assign(static_cast<size_t>(rows + 1) * outWidth, 0.0);
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* line = plane + static_cast<size_t>(r + rowFirst) * stride;
-    uint32_t sum = 0;
+  const int columns = columnEnd - columnFirst;
+  static std::vector<float> rowSum;
+  static std::vector<double> sums;
+  rowSum.resize(static_cast<size_t>(columns));
+  sums.resize(static_cast<size_t>(columns) + 1);
+  out.resize(static_cast<size_t>(outWidth) * outHeight);
+  WholeRows whole(columns);
+  for (int y = 0; y < outHeight; ++y) {
+    const Span& d = down[static_cast<size_t>(y)];
+    std::fill(rowSum.begin(), rowSum.end(), 0.0f);
+    const int rowEnd = std::min(static_cast<int>(std::ceil(d.End)), planeHeight);
+    for (int r = static_cast<int>(d.Begin); r < rowEnd; ++r) {
+      const double covered = std::min(d.End, r + 1.0) - std::max(d.Begin, static_cast<double>(r));
+      const uint8_t* line =
+          plane + static_cast<size_t>(r) * stride + static_cast<size_t>(columnFirst) * step;
+      if (covered >= 1 && step == 1)
+        whole.Add(line, rowSum.data());
+      else if (covered > 0)
+        AddRow(line, step, columns, static_cast<float>(covered), rowSum.data());
+    }
+    whole.AddTo(rowSum.data());
+    double sum = 0;
     sums[0] = 0;
-    for (int x = 0; x < columnEnd; ++x) sums[static_cast<size_t>(x) + 1] = sum += line[x * step];
-    const auto sample = [line, step](int k) { return static_cast<double>(line[k * step]); };
-    float* to = across_.data() + static_cast<size_t>(r) * outWidth;
-    const double* above = downSums.data() + static_cast<size_t>(r) * outWidth;
-    double* below = downSums.data() + static_cast<size_t>(r + 1) * outWidth;
+    for (int x = 0; x < columns; ++x) sums[static_cast<size_t>(x) + 1] = sum += rowSum[x];
+    const double area = d.End - d.Begin;
+    float* to = out.data() + static_cast<size_t>(y) * outWidth;
     for (int x = 0; x < outWidth; ++x) {
       const Span& s = across[static_cast<size_t>(x)];
-      to[x] = static_cast<float>((IntegralTo(sums.data(), sample, columnEnd, s.End) -
-                                  IntegralTo(sums.data(), sample, columnEnd, s.Begin)) /
-                                 (s.End - s.Begin));
-      below[x] = above[x] + to[x];
-    }
-  }
-  out.resize(static_cast<size_t>(outWidth) * outHeight);
-  for (int y = 0; y < outHeight; ++y) {
-    const Span& s = down[static_cast<size_t>(y)];
-    const double a = s.Begin - rowFirst, b = s.End - rowFirst;
-    for (int x = 0; x < outWidth; ++x) {
-      const double* column = downSums.data() + x;
-      // The running sums of this column, outWidth apart.
-      const auto at = [&](double rowsIn) {
-        const int whole = std::min(static_cast<int>(rowsIn), rows);
-        const double part = rowsIn - whole;
-        double v = column[static_cast<size_t>(whole) * outWidth];
-        if (part > 0) v += part * across_[static_cast<size_t>(whole) * outWidth + x];
-        return v;
-      };
-      out[static_cast<size_t>(y) * outWidth + x] = static_cast<float>((at(b) - at(a)) / (b - a));
+      const double a = s.Begin - columnFirst, b = s.End - columnFirst;
+      to[x] = static_cast<float>((IntegralTo(sums, rowSum.data(), columns, b) -
+                                  IntegralTo(sums, rowSum.data(), columns, a)) /
+                                 ((b - a) * area));
     }
   }
 }
