@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "capture/frame_source.h"
 #include "shell/Control.h"
 #include "shell/Prop.h"
-#include "shell/frame_source.h"
 
 namespace brisklet::bench {
 

@@ -34,7 +34,7 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/pipewire_cast.h"
+#include "capture/pipewire_cast.h"
 
 extern char** environ;
 

@@ -22,14 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "capture/frame_source.h"
+#include "capture/portal_session.h"
+#include "capture/screencast_grab.h"
 #include "gnome_rig.h"
 #include "moviefile/movie_reader.h"
 #include "pattern.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
-#include "shell/frame_source.h"
-#include "shell/portal_session.h"
-#include "shell/screencast_grab.h"
 #include "shell/x11_window.h"
 #include "shell_test_support.h"
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "capture/frame_source.h"
+#include "capture/qt_screen_grab.h"
+#include "capture/x11_screen_grab.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
-#include "shell/frame_source.h"
-#include "shell/qt_screen_grab.h"
-#include "shell/x11_screen_grab.h"
-#include "shell_test_support.h"
+#include "tests/shell/shell_test_support.h"
 
 namespace brisklet::test {
 namespace {

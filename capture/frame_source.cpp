@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/frame_source.h"
+#include "capture/frame_source.h"
 
 #include <QGuiApplication>
 
-#include "shell/Frame.h"
-#include "shell/qt_screen_grab.h"
+#include "capture/qt_screen_grab.h"
 #ifdef BRISKLET_X11
-#include "shell/x11_screen_grab.h"
+#include "capture/x11_screen_grab.h"
 #endif
 #ifdef BRISKLET_SCREENCAST
-#include "shell/screencast_grab.h"
+#include "capture/screencast_grab.h"
 #endif
 #ifdef BRISKLET_SCREENCOPY
-#include "shell/wlr_screencopy_grab.h"
+#include "capture/wlr_screencopy_grab.h"
 #endif
 
 namespace brisklet {
@@ -60,11 +59,11 @@ GrabKind GrabForThisSession() {
   return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY"), CompositorCopiesOutputs);
 }
 
-void MakeFrameSource(TFrameForm& frame, FrameSourceMade done) {
+void MakeFrameSource(HoleWindow& window, FrameSourceMade done) {
   switch (GrabForThisSession()) {
     case GrabKind::X11:
 #ifdef BRISKLET_X11
-      if (auto grab = X11ScreenGrab::Connect(frame)) {
+      if (auto grab = X11ScreenGrab::Connect(window)) {
         done(std::move(grab), {});
         return;
       }
@@ -73,8 +72,8 @@ void MakeFrameSource(TFrameForm& frame, FrameSourceMade done) {
     case GrabKind::Screencopy:
 #ifdef BRISKLET_SCREENCOPY
       // As for the cast, the compositor's picture shows through transparent pixels only.
-      frame.UseTransparentHole();
-      if (auto grab = WlrScreencopyGrab::Connect(frame)) {
+      window.UseTransparentHole();
+      if (auto grab = WlrScreencopyGrab::Connect(window)) {
         done(std::move(grab), {});
       } else {
         done(nullptr, kCannotCaptureScreen);
@@ -86,9 +85,9 @@ void MakeFrameSource(TFrameForm& frame, FrameSourceMade done) {
 #ifdef BRISKLET_SCREENCAST
       // The compositor sees through the hole only where its pixels are
       // transparent; a cut-out window is black in its picture.
-      frame.UseTransparentHole();
-      ScreenCastGrab::Open(frame, [done = std::move(done)](std::unique_ptr<ScreenCastGrab> grab,
-                                                           const QString& problem) {
+      window.UseTransparentHole();
+      ScreenCastGrab::Open(window, [done = std::move(done)](std::unique_ptr<ScreenCastGrab> grab,
+                                                            const QString& problem) {
         done(std::move(grab), problem);
       });
       return;
@@ -99,7 +98,7 @@ void MakeFrameSource(TFrameForm& frame, FrameSourceMade done) {
   }
   // Without X11 (a native Wayland session, the offscreen platform) only Qt's
   // grab is left; Wayland compositors give it nothing of other programs.
-  done(std::make_unique<QtScreenGrab>(frame), {});
+  done(std::make_unique<QtScreenGrab>(window), {});
 }
 
 }  // namespace brisklet

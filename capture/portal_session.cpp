@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/portal_session.h"
+#include "capture/portal_session.h"
 
 #include <unistd.h>
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/hole_mapping.h"
+#include "capture/hole_mapping.h"
 
 class QDBusMessage;
 

@@ -11,10 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "capture/hole_mapping.h"
+#include "capture/hole_window.h"
 #include "encoder/encoder_state.h"
-#include "shell/hole_mapping.h"
-
-class TFrameForm;
 
 namespace brisklet {
 
@@ -26,9 +25,9 @@ class ScreenCastGrab final : public FrameSource {
   // Asks the portal for the cast (its chooser may show) and connects to
   // its streams; done is called from the message loop with the grab, or
   // with null and a message for the user when it cannot. Nothing is called
-  // if the frame window goes first.
+  // if the window goes first.
   using Opened = std::function<void(std::unique_ptr<ScreenCastGrab> grab, const QString& problem)>;
-  static void Open(TFrameForm& frame, Opened done);
+  static void Open(HoleWindow& window, Opened done);
   ~ScreenCastGrab() override;
 
   // Raises the frame window, finds the hole afresh and copies the pixels
@@ -49,10 +48,10 @@ class ScreenCastGrab final : public FrameSource {
   bool NewestPixel(QPoint point, uint8_t bgr[3]) const;
 
  private:
-  ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession> session,
+  ScreenCastGrab(HoleWindow& window, std::unique_ptr<PortalSession> session,
                  std::unique_ptr<PipeWireCast> cast);
 
-  TFrameForm& Frame;
+  HoleWindow& Window;
   std::unique_ptr<PortalSession> Session;
   std::unique_ptr<PipeWireCast> Cast;
   QPoint Origin;

@@ -1,27 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/screencast_grab.h"
+#include "capture/screencast_grab.h"
 
-#include <QApplication>
 #include <cstring>
 
-#include "shell/Frame.h"
-#include "shell/pipewire_cast.h"
-#include "shell/portal_session.h"
-#include "shell/screen_layout.h"
-#include "shell/x11_window.h"
+#include "capture/pipewire_cast.h"
+#include "capture/portal_session.h"
+#include "capture/screen_layout.h"
+#include "capture/x11_root_place.h"
 
 namespace brisklet {
 
-void ScreenCastGrab::Open(TFrameForm& frame, Opened done) {
-  // The window the user clicked New in owns the portal's chooser.
-  QString parent;
-  if (QWidget* window = QApplication::activeWindow()) {
-    parent = QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
-  }
+void ScreenCastGrab::Open(HoleWindow& window, Opened done) {
   PortalSession::Open(
-      parent, &frame,
-      [&frame, done = std::move(done)](std::unique_ptr<PortalSession> session,
-                                       const QString& problem) {
+      window.ChooserParent(), window.Owner(),
+      [&window, done = std::move(done)](std::unique_ptr<PortalSession> session,
+                                        const QString& problem) {
         if (!session) {
           done(nullptr, problem);
           return;
@@ -36,14 +29,14 @@ void ScreenCastGrab::Open(TFrameForm& frame, Opened done) {
           return;
         }
         done(std::unique_ptr<ScreenCastGrab>(
-                 new ScreenCastGrab(frame, std::move(session), std::move(cast))),
+                 new ScreenCastGrab(window, std::move(session), std::move(cast))),
              {});
       });
 }
 
-ScreenCastGrab::ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession> session,
+ScreenCastGrab::ScreenCastGrab(HoleWindow& window, std::unique_ptr<PortalSession> session,
                                std::unique_ptr<PipeWireCast> cast)
-    : Frame(frame), Session(std::move(session)), Cast(std::move(cast)) {}
+    : Window(window), Session(std::move(session)), Cast(std::move(cast)) {}
 
 // The streams stop before the session that made them.
 ScreenCastGrab::~ScreenCastGrab() { Cast.reset(); }
@@ -69,9 +62,9 @@ GrabResult ScreenCastGrab::Grab(const MovieParams& params, uint8_t* captureBuffe
   const int h = params.H * params.ZoomFactor;
   // Above the other windows again, where the compositor lets an X11 window
   // do so.
-  Frame.raise();
-  if (const auto place = X11RootPosition(Frame)) {
-    Origin = *place + Frame.NativeHoleRect().topLeft();
+  Window.Raise();
+  if (const auto place = X11RootPosition(Window.X11Window())) {
+    Origin = *place + Window.NativeHoleOffset();
   }
   if (Cast->Failed() || Session->Closed()) return GrabResult::Failed;
 

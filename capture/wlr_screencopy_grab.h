@@ -11,9 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "capture/hole_window.h"
 #include "encoder/encoder_state.h"
-
-class TFrameForm;
 
 namespace brisklet {
 
@@ -24,7 +23,7 @@ class WlrScreencopyGrab final : public FrameSource {
  public:
   // On the compositor at WAYLAND_DISPLAY; null where there is none or it
   // offers no wlr-screencopy or xdg-output.
-  static std::unique_ptr<WlrScreencopyGrab> Connect(TFrameForm& frame);
+  static std::unique_ptr<WlrScreencopyGrab> Connect(HoleWindow& window);
   ~WlrScreencopyGrab() override;
   WlrScreencopyGrab(const WlrScreencopyGrab&) = delete;
   WlrScreencopyGrab& operator=(const WlrScreencopyGrab&) = delete;
@@ -48,9 +47,9 @@ class WlrScreencopyGrab final : public FrameSource {
   struct State;
 
  private:
-  WlrScreencopyGrab(TFrameForm& frame, std::unique_ptr<State> state);
+  WlrScreencopyGrab(HoleWindow& window, std::unique_ptr<State> state);
 
-  TFrameForm& Frame;
+  HoleWindow& Window;
   std::unique_ptr<State> Connection;  // the Wayland connection, its outputs and the copy under way
   QPoint Origin;
 };

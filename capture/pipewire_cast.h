@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/hole_mapping.h"
+#include "capture/hole_mapping.h"
 
 namespace brisklet {
 

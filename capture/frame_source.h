@@ -7,9 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "capture/hole_window.h"
 #include "encoder/encoder_state.h"
-
-class TFrameForm;
 
 namespace brisklet {
 
@@ -51,6 +50,6 @@ GrabKind GrabForThisSession();
 // message loop; every other grab is given before MakeFrameSource returns.
 using FrameSourceMade =
     std::function<void(std::unique_ptr<FrameSource> source, const QString& problem)>;
-void MakeFrameSource(TFrameForm& frame, FrameSourceMade done);
+void MakeFrameSource(HoleWindow& window, FrameSourceMade done);
 
 }  // namespace brisklet

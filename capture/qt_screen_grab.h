@@ -3,19 +3,18 @@
 // systems without the X11 grab.
 #pragma once
 
+#include "capture/hole_window.h"
 #include "encoder/encoder_state.h"
-
-class TFrameForm;
 
 namespace brisklet {
 
 class QtScreenGrab final : public FrameSource {
  public:
-  explicit QtScreenGrab(TFrameForm& frame) : Frame(frame) {}
+  explicit QtScreenGrab(HoleWindow& window) : Window(window) {}
   GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
 
  private:
-  TFrameForm& Frame;
+  HoleWindow& Window;
 };
 
 }  // namespace brisklet

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/pipewire_cast.h"
+#include "capture/pipewire_cast.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
