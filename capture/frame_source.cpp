@@ -64,7 +64,7 @@ void MakeFrameSource(HoleWindow& window, FrameSourceMade done) {
     case GrabKind::X11:
 #ifdef BRISKLET_X11
       if (auto grab = X11ScreenGrab::Connect(window)) {
-        done(std::move(grab), {});
+        done(std::unique_ptr<FrameSource>(std::move(grab)));
         return;
       }
 #endif
@@ -74,9 +74,9 @@ void MakeFrameSource(HoleWindow& window, FrameSourceMade done) {
       // As for the cast, the compositor's picture shows through transparent pixels only.
       window.UseTransparentHole();
       if (auto grab = WlrScreencopyGrab::Connect(window)) {
-        done(std::move(grab), {});
+        done(std::unique_ptr<FrameSource>(std::move(grab)));
       } else {
-        done(nullptr, kCannotCaptureScreen);
+        done(Failure{kCannotCaptureScreen});
       }
       return;
 #endif
@@ -86,10 +86,14 @@ void MakeFrameSource(HoleWindow& window, FrameSourceMade done) {
       // The compositor sees through the hole only where its pixels are
       // transparent; a cut-out window is black in its picture.
       window.UseTransparentHole();
-      ScreenCastGrab::Open(window, [done = std::move(done)](std::unique_ptr<ScreenCastGrab> grab,
-                                                            const QString& problem) {
-        done(std::move(grab), problem);
-      });
+      ScreenCastGrab::Open(window,
+                           [done = std::move(done)](Result<std::unique_ptr<ScreenCastGrab>> grab) {
+                             if (grab) {
+                               done(std::unique_ptr<FrameSource>(std::move(*grab)));
+                             } else {
+                               done(Failure{grab.Error()});
+                             }
+                           });
       return;
 #endif
       break;
@@ -98,7 +102,7 @@ void MakeFrameSource(HoleWindow& window, FrameSourceMade done) {
   }
   // Without X11 (a native Wayland session, the offscreen platform) only Qt's
   // grab is left; Wayland compositors give it nothing of other programs.
-  done(std::make_unique<QtScreenGrab>(window), {});
+  done(std::unique_ptr<FrameSource>(std::make_unique<QtScreenGrab>(window)));
 }
 
 }  // namespace brisklet

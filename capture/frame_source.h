@@ -9,6 +9,7 @@
 
 #include "capture/hole_window.h"
 #include "encoder/encoder_state.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -44,12 +45,11 @@ GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay,
 // The grab for the session the program runs in.
 GrabKind GrabForThisSession();
 
-// Makes the grab GrabForThisSession picks and gives it to done: null where
-// it cannot be had, with the message for the user (the screen cast may be
+// Makes the grab GrabForThisSession picks and gives it to done, or the
+// message for the user where it cannot be had (the screen cast may be
 // refused or missing). The screen cast's portal answers later, from the
 // message loop; every other grab is given before MakeFrameSource returns.
-using FrameSourceMade =
-    std::function<void(std::unique_ptr<FrameSource> source, const QString& problem)>;
+using FrameSourceMade = std::function<void(Result<std::unique_ptr<FrameSource>> source)>;
 void MakeFrameSource(HoleWindow& window, FrameSourceMade done);
 
 }  // namespace brisklet

@@ -13,24 +13,21 @@ namespace brisklet {
 void ScreenCastGrab::Open(HoleWindow& window, Opened done) {
   PortalSession::Open(
       window.ChooserParent(), window.Owner(),
-      [&window, done = std::move(done)](std::unique_ptr<PortalSession> session,
-                                        const QString& problem) {
+      [&window, done = std::move(done)](Result<std::unique_ptr<PortalSession>> session) {
         if (!session) {
-          done(nullptr, problem);
+          done(Failure{session.Error()});
           return;
         }
         std::vector<uint32_t> nodes;
-        for (const CastStream& s : session->Streams()) nodes.push_back(s.Node);
-        std::string why;
-        auto cast = PipeWireCast::Open(session->TakePipeWireFd(), nodes, why);
+        for (const CastStream& s : (*session)->Streams()) nodes.push_back(s.Node);
+        Result<std::unique_ptr<PipeWireCast>> cast =
+            PipeWireCast::Open((*session)->TakePipeWireFd(), nodes);
         if (!cast) {
-          done(nullptr,
-               QStringLiteral("Cannot capture the screen: %1").arg(QString::fromStdString(why)));
+          done(Failure{"Cannot capture the screen: " + cast.Error()});
           return;
         }
         done(std::unique_ptr<ScreenCastGrab>(
-                 new ScreenCastGrab(window, std::move(session), std::move(cast))),
-             {});
+            new ScreenCastGrab(window, std::move(*session), std::move(*cast))));
       });
 }
 

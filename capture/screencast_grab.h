@@ -14,6 +14,7 @@
 #include "capture/hole_mapping.h"
 #include "capture/hole_window.h"
 #include "encoder/encoder_state.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -24,9 +25,9 @@ class ScreenCastGrab final : public FrameSource {
  public:
   // Asks the portal for the cast (its chooser may show) and connects to
   // its streams; done is called from the message loop with the grab, or
-  // with null and a message for the user when it cannot. Nothing is called
-  // if the window goes first.
-  using Opened = std::function<void(std::unique_ptr<ScreenCastGrab> grab, const QString& problem)>;
+  // with a message for the user when it cannot. Nothing is called if the
+  // window goes first.
+  using Opened = std::function<void(Result<std::unique_ptr<ScreenCastGrab>> grab)>;
   static void Open(HoleWindow& window, Opened done);
   ~ScreenCastGrab() override;
 

@@ -369,11 +369,11 @@ void TForm1::MakeSourceThenStart(const QString& path) {
   NewBtn->setEnabled(false);
   brisklet::MakeFrameSource(
       brisklet::HoleOf(*FrameForm),
-      [this, path](std::unique_ptr<brisklet::FrameSource> source, const QString& problem) {
+      [this, path](brisklet::Result<std::unique_ptr<brisklet::FrameSource>> made) {
         NewBtn->setEnabled(true);
-        Source = std::move(source);
-        if (!Source) {
-          ShowError(problem.toLocal8Bit().constData());
+        Source = made ? std::move(*made) : nullptr;
+        if (!made) {
+          ShowError(QString::fromStdString(made.Error()).toLocal8Bit().constData());
           return;
         }
         try {

@@ -95,12 +95,11 @@ void ClickNew(const QString& path, const MovieChoice& choice) {
 std::unique_ptr<FrameSource> MadeFrameSource(QString* why) {
   bool made = false;
   std::unique_ptr<FrameSource> result;
-  MakeFrameSource(HoleOf(*FrameForm),
-                  [&](std::unique_ptr<FrameSource> source, const QString& problem) {
-                    result = std::move(source);
-                    if (why) *why = problem;
-                    made = true;
-                  });
+  MakeFrameSource(HoleOf(*FrameForm), [&](Result<std::unique_ptr<FrameSource>> source) {
+    if (source) result = std::move(*source);
+    if (why) *why = QString::fromStdString(source.Error());
+    made = true;
+  });
   EXPECT_TRUE(QTest::qWaitFor([&] { return made; }, 200000)) << "the grab was never made";
   return result;
 }
