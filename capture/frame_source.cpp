@@ -20,23 +20,67 @@ namespace {
 
 QString PlatformName() { return QGuiApplication::platformName(); }
 
-#ifdef BRISKLET_X11
-constexpr bool kHasX11 = true;
-#else
-constexpr bool kHasX11 = false;
-#endif
-#ifdef BRISKLET_SCREENCAST
-constexpr bool kHasScreenCast = true;
-#else
-constexpr bool kHasScreenCast = false;
-#endif
 #ifdef BRISKLET_SCREENCOPY
-constexpr bool kHasScreencopy = true;
 bool AskCompositor() { return CompositorOffersScreencopy(); }
 #else
-constexpr bool kHasScreencopy = false;
 bool AskCompositor() { return false; }
 #endif
+
+// The session as the grabs' rows ask it.
+struct Session {
+  bool X11 = false;                   // Qt's platform is xcb: X11, or XWayland
+  bool Wayland = false;               // within a Wayland session (WAYLAND_DISPLAY)
+  bool (*CopiesOutputs)() = nullptr;  // asked only of a compositor around XWayland
+};
+
+bool OnX11Server(const Session& s) { return s.X11 && !s.Wayland; }
+bool OnXWayland(const Session& s) { return s.X11 && s.Wayland; }
+bool OnXWaylandThatCopies(const Session& s) { return OnXWayland(s) && s.CopiesOutputs(); }
+bool Anywhere(const Session&) { return true; }
+
+// A grab this build has: the sessions it serves and how it is made.
+struct GrabRow {
+  GrabKind Kind;
+  bool (*Serves)(const Session& session);
+  MakeGrab Make;
+};
+
+// The first row that serves the session is taken; a grab that cannot be
+// had there after all leaves it to the next row that serves it.
+constexpr GrabRow kGrabs[] = {
+#ifdef BRISKLET_X11
+    {GrabKind::X11, OnX11Server, MakeX11ScreenGrab},
+#endif
+#ifdef BRISKLET_SCREENCOPY
+    // XWayland's root window shows nothing, not even X11 windows: only the
+    // compositor has the picture. A wlroots compositor copies the output
+    // under the hole, wherever it lies; its portal tells neither the place
+    // nor the scale of what it casts.
+    {GrabKind::Screencopy, OnXWaylandThatCopies, MakeWlrScreencopyGrab},
+#endif
+#ifdef BRISKLET_SCREENCAST
+    {GrabKind::ScreenCast, OnXWayland, MakeScreenCastGrab},
+#endif
+    // Without X11 (a native Wayland session, the offscreen platform) only
+    // Qt's grab is left; Wayland compositors give it nothing of other programs.
+    {GrabKind::Qt, Anywhere, MakeQtScreenGrab},
+};
+
+Session SessionOf(const QString& platform, const QByteArray& waylandDisplay,
+                  bool (*copiesOutputs)()) {
+  return {platform == QLatin1String("xcb"), !waylandDisplay.isEmpty(), copiesOutputs};
+}
+
+Session ThisSession() {
+  return SessionOf(WindowSystemName(), qgetenv("WAYLAND_DISPLAY"), CompositorCopiesOutputs);
+}
+
+GrabKind KindFor(const Session& session) {
+  for (const GrabRow& row : kGrabs) {
+    if (row.Serves(session)) return row.Kind;
+  }
+  return GrabKind::Qt;  // not reached: Qt's grab serves every session
+}
 
 }  // namespace
 
@@ -45,64 +89,16 @@ bool (*CompositorCopiesOutputs)() = AskCompositor;
 
 GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay,
                     bool (*copiesOutputs)()) {
-  if (platform != QLatin1String("xcb")) return GrabKind::Qt;
-  if (waylandDisplay.isEmpty()) return kHasX11 ? GrabKind::X11 : GrabKind::Qt;
-  // XWayland's root window shows nothing, not even X11 windows: only the
-  // compositor has the picture. A wlroots compositor copies the output under
-  // the hole, wherever it lies; its portal tells neither the place nor the
-  // scale of what it casts.
-  if (kHasScreencopy && copiesOutputs()) return GrabKind::Screencopy;
-  return kHasScreenCast ? GrabKind::ScreenCast : GrabKind::Qt;
+  return KindFor(SessionOf(platform, waylandDisplay, copiesOutputs));
 }
 
-GrabKind GrabForThisSession() {
-  return ChooseGrab(WindowSystemName(), qgetenv("WAYLAND_DISPLAY"), CompositorCopiesOutputs);
-}
+GrabKind GrabForThisSession() { return KindFor(ThisSession()); }
 
 void MakeFrameSource(HoleWindow& window, FrameSourceMade done) {
-  switch (GrabForThisSession()) {
-    case GrabKind::X11:
-#ifdef BRISKLET_X11
-      if (auto grab = X11ScreenGrab::Connect(window)) {
-        done(std::unique_ptr<FrameSource>(std::move(grab)));
-        return;
-      }
-#endif
-      break;
-    case GrabKind::Screencopy:
-#ifdef BRISKLET_SCREENCOPY
-      // As for the cast, the compositor's picture shows through transparent pixels only.
-      window.UseTransparentHole();
-      if (auto grab = WlrScreencopyGrab::Connect(window)) {
-        done(std::unique_ptr<FrameSource>(std::move(grab)));
-      } else {
-        done(Failure{kCannotCaptureScreen});
-      }
-      return;
-#endif
-      break;
-    case GrabKind::ScreenCast:
-#ifdef BRISKLET_SCREENCAST
-      // The compositor sees through the hole only where its pixels are
-      // transparent; a cut-out window is black in its picture.
-      window.UseTransparentHole();
-      ScreenCastGrab::Open(window,
-                           [done = std::move(done)](Result<std::unique_ptr<ScreenCastGrab>> grab) {
-                             if (grab) {
-                               done(std::unique_ptr<FrameSource>(std::move(*grab)));
-                             } else {
-                               done(Failure{grab.Error()});
-                             }
-                           });
-      return;
-#endif
-      break;
-    case GrabKind::Qt:
-      break;
+  const Session session = ThisSession();
+  for (const GrabRow& row : kGrabs) {
+    if (row.Serves(session) && row.Make(window, done)) return;
   }
-  // Without X11 (a native Wayland session, the offscreen platform) only Qt's
-  // grab is left; Wayland compositors give it nothing of other programs.
-  done(std::unique_ptr<FrameSource>(std::make_unique<QtScreenGrab>(window)));
 }
 
 }  // namespace brisklet

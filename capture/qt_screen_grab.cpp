@@ -5,8 +5,14 @@
 #include <QPixmap>
 #include <QScreen>
 #include <cstring>
+#include <memory>
 
 namespace brisklet {
+
+bool MakeQtScreenGrab(HoleWindow& window, FrameSourceMade& done) {
+  done(std::unique_ptr<FrameSource>(std::make_unique<QtScreenGrab>(window)));
+  return true;
+}
 
 GrabResult QtScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "capture/hole_window.h"
+#include "capture/make_grab.h"
 #include "encoder/encoder_state.h"
 
 namespace brisklet {
@@ -16,5 +17,8 @@ class QtScreenGrab final : public FrameSource {
  private:
   HoleWindow& Window;
 };
+
+// Qt's grab, which every window system has.
+bool MakeQtScreenGrab(HoleWindow& window, FrameSourceMade& done);
 
 }  // namespace brisklet

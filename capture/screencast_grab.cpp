@@ -10,6 +10,21 @@
 
 namespace brisklet {
 
+bool MakeScreenCastGrab(HoleWindow& window, FrameSourceMade& done) {
+  // The compositor sees through the hole only where its pixels are
+  // transparent; a cut-out window is black in its picture.
+  window.UseTransparentHole();
+  ScreenCastGrab::Open(window,
+                       [done = std::move(done)](Result<std::unique_ptr<ScreenCastGrab>> grab) {
+                         if (grab) {
+                           done(std::unique_ptr<FrameSource>(std::move(*grab)));
+                         } else {
+                           done(Failure{grab.Error()});
+                         }
+                       });
+  return true;
+}
+
 void ScreenCastGrab::Open(HoleWindow& window, Opened done) {
   PortalSession::Open(
       window.ChooserParent(), window.Owner(),

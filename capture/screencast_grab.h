@@ -13,6 +13,7 @@
 
 #include "capture/hole_mapping.h"
 #include "capture/hole_window.h"
+#include "capture/make_grab.h"
 #include "encoder/encoder_state.h"
 #include "util/result.h"
 
@@ -57,5 +58,9 @@ class ScreenCastGrab final : public FrameSource {
   std::unique_ptr<PipeWireCast> Cast;
   QPoint Origin;
 };
+
+// The screen cast's grab, with the hole made transparent, given from the
+// message loop once the portal has answered.
+bool MakeScreenCastGrab(HoleWindow& window, FrameSourceMade& done);
 
 }  // namespace brisklet

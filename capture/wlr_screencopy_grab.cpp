@@ -458,6 +458,17 @@ bool CompositorOffersScreencopy() {
   return offered;
 }
 
+bool MakeWlrScreencopyGrab(HoleWindow& window, FrameSourceMade& done) {
+  // As for the cast, the compositor's picture shows through transparent pixels only.
+  window.UseTransparentHole();
+  if (auto grab = WlrScreencopyGrab::Connect(window)) {
+    done(std::unique_ptr<FrameSource>(std::move(grab)));
+  } else {
+    done(Failure{kCannotCaptureScreen});
+  }
+  return true;
+}
+
 std::unique_ptr<WlrScreencopyGrab> WlrScreencopyGrab::Connect(HoleWindow& window) {
   auto state = std::make_unique<State>();
   state->Display = wl_display_connect(nullptr);

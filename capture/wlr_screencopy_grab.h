@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "capture/hole_window.h"
+#include "capture/make_grab.h"
 #include "encoder/encoder_state.h"
 
 namespace brisklet {
@@ -53,5 +54,9 @@ class WlrScreencopyGrab final : public FrameSource {
   std::unique_ptr<State> Connection;  // the Wayland connection, its outputs and the copy under way
   QPoint Origin;
 };
+
+// The screencopy grab, with the hole made transparent; the message "Cannot
+// capture the screen" where the compositor does not let the program copy.
+bool MakeWlrScreencopyGrab(HoleWindow& window, FrameSourceMade& done);
 
 }  // namespace brisklet

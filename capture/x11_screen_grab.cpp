@@ -47,6 +47,13 @@ uint8_t Widen(uint32_t value, int bits) {
 
 }  // namespace
 
+bool MakeX11ScreenGrab(HoleWindow& window, FrameSourceMade& done) {
+  std::unique_ptr<X11ScreenGrab> grab = X11ScreenGrab::Connect(window);
+  if (!grab) return false;
+  done(std::unique_ptr<FrameSource>(std::move(grab)));
+  return true;
+}
+
 std::unique_ptr<X11ScreenGrab> X11ScreenGrab::Connect(HoleWindow& window) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return nullptr;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "capture/hole_window.h"
+#include "capture/make_grab.h"
 #include "encoder/encoder_state.h"
 
 struct xcb_connection_t;
@@ -55,5 +56,9 @@ class X11ScreenGrab final : public FrameSource {
   uint8_t* ShmPixels = nullptr;
   QPoint Origin;
 };
+
+// The X11 grab; false where the program does not run on X11, or where the
+// screen's pixels are colour indices (Qt's grab is left for those).
+bool MakeX11ScreenGrab(HoleWindow& window, FrameSourceMade& done);
 
 }  // namespace brisklet

@@ -266,6 +266,15 @@ TEST_F(GrabPathsTest, X11GrabReadsTheScreenPixelsUnderTheHole) {
   ExpectGrabsAtPlaces(*source, X11Widened);
 }
 
+// A screen of colour indices (PseudoColor, as -cc 3 asks at 8 bits) would
+// need its colour map: the X11 grab leaves it to the next grab in the
+// choice, Qt's.
+TEST_F(GrabPathsTest, ScreenOfColourIndicesIsLeftToQtsGrab) {
+  if (Format.Red.Bits != 0) GTEST_SKIP() << "the screen's pixels are colours, not indices";
+  std::unique_ptr<FrameSource> source = MadeFrameSource();
+  EXPECT_NE(dynamic_cast<QtScreenGrab*>(source.get()), nullptr);
+}
+
 TEST_F(GrabPathsTest, QtGrabReadsTheScreenPixelsUnderTheHole) {
   // The grab of a window system without the X11 grab, here on X11 all the same.
   WindowSystemName = [] { return QString("wayland"); };
