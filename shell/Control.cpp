@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <exception>
 
+#include "capture/frame_source.h"
 #include "convert/output_file.h"
 #include "encoder/encoder.h"
 #include "moviefile/movie_format.h"
@@ -22,7 +23,7 @@
 #include "shell/Help.h"
 #include "shell/Prop.h"
 #include "shell/fonts.h"
-#include "shell/frame_source.h"
+#include "shell/frame_hole.h"
 #include "shell/timer_recording.h"
 #include "shell/video_conversion.h"
 #include "shell/window_hints.h"
@@ -366,20 +367,21 @@ void TForm1::Timer1Timer() {
 void TForm1::MakeSourceThenStart(const QString& path) {
   // The portal may answer later: one New at a time until it has.
   NewBtn->setEnabled(false);
-  brisklet::MakeFrameSource(*FrameForm, [this, path](std::unique_ptr<brisklet::FrameSource> source,
-                                                     const QString& problem) {
-    NewBtn->setEnabled(true);
-    Source = std::move(source);
-    if (!Source) {
-      ShowError(problem);
-      return;
-    }
-    try {
-      StartMovie(path);
-    } catch (const std::exception& e) {
-      ShowError(QString::fromUtf8(e.what()));
-    }
-  });
+  brisklet::MakeFrameSource(
+      brisklet::HoleOf(*FrameForm),
+      [this, path](brisklet::Result<std::unique_ptr<brisklet::FrameSource>> made) {
+        NewBtn->setEnabled(true);
+        Source = made ? std::move(*made) : nullptr;
+        if (!made) {
+          ShowError(QString::fromStdString(made.Error()));
+          return;
+        }
+        try {
+          StartMovie(path);
+        } catch (const std::exception& e) {
+          ShowError(QString::fromUtf8(e.what()));
+        }
+      });
 }
 
 void TForm1::StopForLostScreen() {

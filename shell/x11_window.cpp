@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "capture/x11_root_place.h"
+
 namespace brisklet {
 
 namespace {
@@ -22,18 +24,7 @@ xcb_connection_t* Connection() {
 }  // namespace
 
 std::optional<QPoint> X11RootPosition(QWidget& window) {
-  xcb_connection_t* connection = Connection();
-  if (!connection) return std::nullopt;
-  const auto id = static_cast<xcb_window_t>(window.winId());
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  xcb_generic_error_t* error = nullptr;
-  auto* reply = xcb_translate_coordinates_reply(
-      connection, xcb_translate_coordinates(connection, id, root, 0, 0), &error);
-  std::free(error);
-  if (!reply) return std::nullopt;
-  const QPoint place(reply->dst_x, reply->dst_y);
-  std::free(reply);
-  return place;
+  return X11RootPosition(static_cast<uint32_t>(window.winId()));
 }
 
 void MoveX11Window(QWidget& window, QPoint rootPlace) {

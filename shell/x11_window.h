@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the screen-cast grab needs from X11 about the frame window, which
+// The frame window's own X11 work (its place, input shape and hints); it
 // stays an X11 window on XWayland.
 #pragma once
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "capture/frame_source.h"
+#include "capture/screencast_grab.h"
 #include "pattern_under_the_hole.h"
-#include "shell/frame_source.h"
-#include "shell/screencast_grab.h"
 #ifdef BRISKLET_SCREENCOPY
-#include "shell/wlr_screencopy_grab.h"
+#include "capture/wlr_screencopy_grab.h"
 #endif
 #include "tick_bench.h"
 #include "wayland_rig.h"

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "capture/frame_source.h"
 #include "shell/Control.h"
 #include "shell/Prop.h"
-#include "shell/frame_source.h"
 #include "shell/startup.h"
 
 namespace brisklet::bench {

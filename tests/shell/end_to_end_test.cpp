@@ -22,10 +22,10 @@
 #include <functional>
 #include <vector>
 
+#include "capture/frame_source.h"
+#include "capture/x11_screen_grab.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
-#include "shell/frame_source.h"
-#include "shell/x11_screen_grab.h"
 #include "shell_test_support.h"
 
 namespace brisklet::test {

@@ -20,11 +20,12 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "capture/frame_source.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
 #include "shell/Help.h"
 #include "shell/Prop.h"
-#include "shell/frame_source.h"
+#include "shell/frame_hole.h"
 #include "shell/startup.h"
 #include "shell/video_conversion.h"
 
@@ -94,9 +95,9 @@ void ClickNew(const QString& path, const MovieChoice& choice) {
 std::unique_ptr<FrameSource> MadeFrameSource(QString* why) {
   bool made = false;
   std::unique_ptr<FrameSource> result;
-  MakeFrameSource(*FrameForm, [&](std::unique_ptr<FrameSource> source, const QString& problem) {
-    result = std::move(source);
-    if (why) *why = problem;
+  MakeFrameSource(HoleOf(*FrameForm), [&](Result<std::unique_ptr<FrameSource>> source) {
+    if (source) result = std::move(*source);
+    if (why) *why = QString::fromStdString(source.Error());
     made = true;
   });
   EXPECT_TRUE(QTest::qWaitFor([&] { return made; }, 200000)) << "the grab was never made";

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/frame_source.h"
-#include "shell/screencast_grab.h"
+#include "capture/frame_source.h"
+#include "capture/screencast_grab.h"
 #include "shell_test_support.h"
 
 namespace brisklet::test {

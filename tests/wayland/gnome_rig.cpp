@@ -23,7 +23,7 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/pipewire_cast.h"
+#include "capture/pipewire_cast.h"
 
 namespace brisklet::test {
 
@@ -321,11 +321,15 @@ bool GnomeRig::GrabScreen(QImage& picture, std::string& problem) {
     problem = "cannot connect to " + socketPath;
     return false;
   }
-  std::unique_ptr<PipeWireCast> cast = PipeWireCast::Open(fd, {RemoteNode}, problem);
-  if (!cast) return false;
+  Result<std::unique_ptr<PipeWireCast>> opened = PipeWireCast::Open(fd, {RemoteNode});
+  if (!opened) {
+    problem = opened.Error();
+    return false;
+  }
+  const PipeWireCast& cast = **opened;
   picture = QImage();
   const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!cast->ReadNewest(0, KeepFrame, &picture) && Clock::now() < deadline) {
+  while (!cast.ReadNewest(0, KeepFrame, &picture) && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (picture.isNull()) {

@@ -18,6 +18,9 @@
 #include <optional>
 #include <vector>
 
+#include "capture/frame_source.h"
+#include "capture/portal_session.h"
+#include "capture/screencast_grab.h"
 #include "cast_check.h"
 #include "desktop_test_main.h"
 #include "gnome_rig.h"
@@ -25,9 +28,6 @@
 #include "pattern_process.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
-#include "shell/frame_source.h"
-#include "shell/portal_session.h"
-#include "shell/screencast_grab.h"
 #include "shell/x11_window.h"
 #include "shell_test_support.h"
 

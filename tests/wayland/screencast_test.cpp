@@ -26,14 +26,14 @@
 #include <functional>
 #include <vector>
 
+#include "capture/frame_source.h"
+#include "capture/portal_session.h"
+#include "capture/screen_layout.h"
+#include "capture/screencast_grab.h"
 #include "cast_test_support.h"
 #include "pattern.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
-#include "shell/frame_source.h"
-#include "shell/portal_session.h"
-#include "shell/screen_layout.h"
-#include "shell/screencast_grab.h"
 #include "shell/x11_window.h"
 #include "shell_test_support.h"
 #include "wayland_rig.h"

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "capture/frame_source.h"
+#include "capture/wlr_screencopy_grab.h"
 #include "cast_test_support.h"
 #include "pattern.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
-#include "shell/frame_source.h"
-#include "shell/wlr_screencopy_grab.h"
 #include "shell_test_support.h"
 #include "wayland_rig.h"
 

@@ -1,25 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/qt_screen_grab.h"
+#include "capture/qt_screen_grab.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <cstring>
-
-#include "shell/Frame.h"
+#include <memory>
 
 namespace brisklet {
+
+bool MakeQtScreenGrab(HoleWindow& window, FrameSourceMade& done) {
+  done(std::unique_ptr<FrameSource>(std::make_unique<QtScreenGrab>(window)));
+  return true;
+}
 
 GrabResult QtScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer) {
   const int w = params.W * params.ZoomFactor;
   const int h = params.H * params.ZoomFactor;
-  Frame.raise();
+  Window.Raise();
   std::memset(captureBuffer, 0, static_cast<size_t>(w) * h * 3);
-  QScreen* screen = Frame.screen();
+  QScreen* screen = Window.Screen();
   if (!screen) return GrabResult::Picture;
-  const QPoint origin = Frame.CaptureOrigin() - screen->geometry().topLeft();
-  const QRect hole = Frame.HoleRect();
+  const QRect hole = Window.LogicalHole();
+  const QPoint origin = hole.topLeft() - screen->geometry().topLeft();
   const QImage image = screen->grabWindow(0, origin.x(), origin.y(), hole.width(), hole.height())
                            .toImage()
                            .convertToFormat(QImage::Format_RGB32)

@@ -14,7 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "shell/hole_mapping.h"
+#include "capture/hole_mapping.h"
+#include "util/result.h"
 
 class QDBusMessage;
 
@@ -43,15 +44,14 @@ class PortalSession : public QObject {
   Q_OBJECT
 
  public:
-  // The session once open, or null with a message for the user.
-  using Opened =
-      std::function<void(std::unique_ptr<PortalSession> session, const QString& problem)>;
+  // The session once open, or the message for the user.
+  using Opened = std::function<void(Result<std::unique_ptr<PortalSession>> session)>;
 
   // Asks for a cast of the monitors and opens its PipeWire remote; a
   // chooser the portal shows belongs to parentWindow ("x11:" and the
   // window's id in hex, or empty). done is called once, from the message
-  // loop, never before Open returns: with the session, or with null and the
-  // message when there is no portal, the cast is refused or cancelled, or
+  // loop, never before Open returns: with the session, or with the message
+  // when there is no portal, the cast is refused or cancelled, or
   // the portal does not answer in time. Nothing is called if owner goes
   // first.
   static void Open(const QString& parentWindow, QObject* owner, Opened done);
@@ -83,7 +83,7 @@ class PortalSession : public QObject {
   void Request(const QString& method, const QList<QVariant>& arguments, QVariantMap options,
                int answerMs, Granted next);
   void StopListening();
-  void Fail(const QString& problem);
+  void Fail(const std::string& problem);
   void Succeed();
 
   QString ParentWindow;

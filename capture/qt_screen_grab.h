@@ -3,19 +3,22 @@
 // systems without the X11 grab.
 #pragma once
 
+#include "capture/hole_window.h"
+#include "capture/make_grab.h"
 #include "encoder/encoder_state.h"
-
-class TFrameForm;
 
 namespace brisklet {
 
 class QtScreenGrab final : public FrameSource {
  public:
-  explicit QtScreenGrab(TFrameForm& frame) : Frame(frame) {}
+  explicit QtScreenGrab(HoleWindow& window) : Window(window) {}
   GrabResult Grab(const MovieParams& params, uint8_t* captureBuffer) override;
 
  private:
-  TFrameForm& Frame;
+  HoleWindow& Window;
 };
+
+// Qt's grab, which every window system has.
+bool MakeQtScreenGrab(HoleWindow& window, FrameSourceMade& done);
 
 }  // namespace brisklet

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/screen_layout.h"
+#include "capture/screen_layout.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>

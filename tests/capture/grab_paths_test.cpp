@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "capture/frame_source.h"
+#include "capture/qt_screen_grab.h"
+#include "capture/x11_screen_grab.h"
 #include "shell/Control.h"
 #include "shell/Frame.h"
-#include "shell/frame_source.h"
-#include "shell/qt_screen_grab.h"
-#include "shell/x11_screen_grab.h"
-#include "shell_test_support.h"
+#include "tests/shell/shell_test_support.h"
 
 namespace brisklet::test {
 namespace {
@@ -264,6 +264,15 @@ TEST_F(GrabPathsTest, X11GrabReadsTheScreenPixelsUnderTheHole) {
   ASSERT_NE(x11, nullptr);
   EXPECT_EQ(x11->SharedMemory(), ServerHas(Connection, "MIT-SHM"));
   ExpectGrabsAtPlaces(*source, X11Widened);
+}
+
+// A screen of colour indices (PseudoColor, as -cc 3 asks at 8 bits) would
+// need its colour map: the X11 grab leaves it to the next grab in the
+// choice, Qt's.
+TEST_F(GrabPathsTest, ScreenOfColourIndicesIsLeftToQtsGrab) {
+  if (Format.Red.Bits != 0) GTEST_SKIP() << "the screen's pixels are colours, not indices";
+  std::unique_ptr<FrameSource> source = MadeFrameSource();
+  EXPECT_NE(dynamic_cast<QtScreenGrab*>(source.get()), nullptr);
 }
 
 TEST_F(GrabPathsTest, QtGrabReadsTheScreenPixelsUnderTheHole) {

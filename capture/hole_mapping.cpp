@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/hole_mapping.h"
+#include "capture/hole_mapping.h"
 
 #include <algorithm>
 #include <cstddef>

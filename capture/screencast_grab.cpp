@@ -1,49 +1,54 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/screencast_grab.h"
+#include "capture/screencast_grab.h"
 
-#include <QApplication>
 #include <cstring>
 
-#include "shell/Frame.h"
-#include "shell/pipewire_cast.h"
-#include "shell/portal_session.h"
-#include "shell/screen_layout.h"
-#include "shell/x11_window.h"
+#include "capture/pipewire_cast.h"
+#include "capture/portal_session.h"
+#include "capture/screen_layout.h"
+#include "capture/x11_root_place.h"
 
 namespace brisklet {
 
-void ScreenCastGrab::Open(TFrameForm& frame, Opened done) {
-  // The window the user clicked New in owns the portal's chooser.
-  QString parent;
-  if (QWidget* window = QApplication::activeWindow()) {
-    parent = QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
-  }
+bool MakeScreenCastGrab(HoleWindow& window, FrameSourceMade& done) {
+  // The compositor sees through the hole only where its pixels are
+  // transparent; a cut-out window is black in its picture.
+  window.UseTransparentHole();
+  ScreenCastGrab::Open(window,
+                       [done = std::move(done)](Result<std::unique_ptr<ScreenCastGrab>> grab) {
+                         if (grab) {
+                           done(std::unique_ptr<FrameSource>(std::move(*grab)));
+                         } else {
+                           done(Failure{grab.Error()});
+                         }
+                       });
+  return true;
+}
+
+void ScreenCastGrab::Open(HoleWindow& window, Opened done) {
   PortalSession::Open(
-      parent, &frame,
-      [&frame, done = std::move(done)](std::unique_ptr<PortalSession> session,
-                                       const QString& problem) {
+      window.ChooserParent(), window.Owner(),
+      [&window, done = std::move(done)](Result<std::unique_ptr<PortalSession>> session) {
         if (!session) {
-          done(nullptr, problem);
+          done(Failure{session.Error()});
           return;
         }
         std::vector<uint32_t> nodes;
-        for (const CastStream& s : session->Streams()) nodes.push_back(s.Node);
-        std::string why;
-        auto cast = PipeWireCast::Open(session->TakePipeWireFd(), nodes, why);
+        for (const CastStream& s : (*session)->Streams()) nodes.push_back(s.Node);
+        Result<std::unique_ptr<PipeWireCast>> cast =
+            PipeWireCast::Open((*session)->TakePipeWireFd(), nodes);
         if (!cast) {
-          done(nullptr,
-               QStringLiteral("Cannot capture the screen: %1").arg(QString::fromStdString(why)));
+          done(Failure{"Cannot capture the screen: " + cast.Error()});
           return;
         }
         done(std::unique_ptr<ScreenCastGrab>(
-                 new ScreenCastGrab(frame, std::move(session), std::move(cast))),
-             {});
+            new ScreenCastGrab(window, std::move(*session), std::move(*cast))));
       });
 }
 
-ScreenCastGrab::ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession> session,
+ScreenCastGrab::ScreenCastGrab(HoleWindow& window, std::unique_ptr<PortalSession> session,
                                std::unique_ptr<PipeWireCast> cast)
-    : Frame(frame), Session(std::move(session)), Cast(std::move(cast)) {}
+    : Window(window), Session(std::move(session)), Cast(std::move(cast)) {}
 
 // The streams stop before the session that made them.
 ScreenCastGrab::~ScreenCastGrab() { Cast.reset(); }
@@ -69,9 +74,9 @@ GrabResult ScreenCastGrab::Grab(const MovieParams& params, uint8_t* captureBuffe
   const int h = params.H * params.ZoomFactor;
   // Above the other windows again, where the compositor lets an X11 window
   // do so.
-  Frame.raise();
-  if (const auto place = X11RootPosition(Frame)) {
-    Origin = *place + Frame.NativeHoleRect().topLeft();
+  Window.Raise();
+  if (const auto place = X11RootPosition(Window.X11Window())) {
+    Origin = *place + Window.NativeHoleOffset();
   }
   if (Cast->Failed() || Session->Closed()) return GrabResult::Failed;
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "capture/hole_window.h"
+#include "capture/make_grab.h"
 #include "encoder/encoder_state.h"
-
-class TFrameForm;
 
 namespace brisklet {
 
@@ -24,7 +24,7 @@ class WlrScreencopyGrab final : public FrameSource {
  public:
   // On the compositor at WAYLAND_DISPLAY; null where there is none or it
   // offers no wlr-screencopy or xdg-output.
-  static std::unique_ptr<WlrScreencopyGrab> Connect(TFrameForm& frame);
+  static std::unique_ptr<WlrScreencopyGrab> Connect(HoleWindow& window);
   ~WlrScreencopyGrab() override;
   WlrScreencopyGrab(const WlrScreencopyGrab&) = delete;
   WlrScreencopyGrab& operator=(const WlrScreencopyGrab&) = delete;
@@ -48,11 +48,15 @@ class WlrScreencopyGrab final : public FrameSource {
   struct State;
 
  private:
-  WlrScreencopyGrab(TFrameForm& frame, std::unique_ptr<State> state);
+  WlrScreencopyGrab(HoleWindow& window, std::unique_ptr<State> state);
 
-  TFrameForm& Frame;
+  HoleWindow& Window;
   std::unique_ptr<State> Connection;  // the Wayland connection, its outputs and the copy under way
   QPoint Origin;
 };
+
+// The screencopy grab, with the hole made transparent; the message "Cannot
+// capture the screen" where the compositor does not let the program copy.
+bool MakeWlrScreencopyGrab(HoleWindow& window, FrameSourceMade& done);
 
 }  // namespace brisklet

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/portal_session.h"
+#include "capture/portal_session.h"
 
 #include <unistd.h>
 
@@ -51,23 +51,22 @@ QString NextToken() {
   return QStringLiteral("brisklet%1_%2").arg(getpid()).arg(++count);
 }
 
-// The message for the user in a method call's error reply; empty for a
-// good reply.
-QString ReplyProblem(const QDBusMessage& reply) {
+// A method call's reply: good, or the message for the user in an error reply.
+Result<> CheckReply(const QDBusMessage& reply) {
   if (reply.type() != QDBusMessage::ErrorMessage) return {};
   const QString error = reply.errorName();
   if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
       error == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
-    return kNoAnswer;
+    return Failure{kNoAnswer};
   }
   if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
       error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
       error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
       error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
       error == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) {
-    return kNoPortal;
+    return Failure{kNoPortal};
   }
-  return QString::fromLatin1(kPortalError).arg(reply.errorMessage());
+  return Failure{QString::fromLatin1(kPortalError).arg(reply.errorMessage()).toStdString()};
 }
 
 QDBusMessage PortalCall(const char* interface, const char* method) {
@@ -143,9 +142,8 @@ void PortalSession::Call(const QDBusMessage& message, Replied next) {
           [this, watcher, next = std::move(next)] {
             watcher->deleteLater();
             const QDBusMessage reply = watcher->reply();
-            const QString problem = ReplyProblem(reply);
-            if (!problem.isEmpty()) {
-              Fail(problem);
+            if (const Result<> good = CheckReply(reply); !good) {
+              Fail(good.Error());
               return;
             }
             next(reply);
@@ -204,13 +202,13 @@ void PortalSession::Answered(uint response, const QVariantMap& results) {
   next(results);
 }
 
-void PortalSession::Fail(const QString& problem) {
+void PortalSession::Fail(const std::string& problem) {
   AnswerTimer.stop();
   OnGranted = nullptr;
   const Opened done = std::move(Done);
   Done = nullptr;
   deleteLater();  // after done has run: it may show the message in a box of its own
-  if (done) done(nullptr, problem);
+  if (done) done(Failure{problem});
 }
 
 void PortalSession::Succeed() {
@@ -218,7 +216,7 @@ void PortalSession::Succeed() {
   const Opened done = std::move(Done);
   Done = nullptr;
   std::unique_ptr<PortalSession> self(this);
-  if (done) done(std::move(self), {});
+  if (done) done(std::move(self));
 }
 
 void PortalSession::Open(const QString& parentWindow, QObject* owner, Opened done) {
@@ -294,7 +292,7 @@ void PortalSession::OpenPipeWireRemote() {
     const auto fd = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0));
     PipeWireFd = fd.isValid() ? dup(fd.fileDescriptor()) : -1;
     if (PipeWireFd < 0) {
-      Fail(QString::fromLatin1(kPortalError).arg("no PipeWire connection"));
+      Fail(QString::fromLatin1(kPortalError).arg("no PipeWire connection").toStdString());
       return;
     }
     Succeed();

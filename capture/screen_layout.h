@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/hole_mapping.h"
+#include "capture/hole_mapping.h"
 
 namespace brisklet {
 

@@ -11,10 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "capture/hole_mapping.h"
+#include "capture/hole_window.h"
+#include "capture/make_grab.h"
 #include "encoder/encoder_state.h"
-#include "shell/hole_mapping.h"
-
-class TFrameForm;
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -25,10 +26,10 @@ class ScreenCastGrab final : public FrameSource {
  public:
   // Asks the portal for the cast (its chooser may show) and connects to
   // its streams; done is called from the message loop with the grab, or
-  // with null and a message for the user when it cannot. Nothing is called
-  // if the frame window goes first.
-  using Opened = std::function<void(std::unique_ptr<ScreenCastGrab> grab, const QString& problem)>;
-  static void Open(TFrameForm& frame, Opened done);
+  // with a message for the user when it cannot. Nothing is called if the
+  // window goes first.
+  using Opened = std::function<void(Result<std::unique_ptr<ScreenCastGrab>> grab)>;
+  static void Open(HoleWindow& window, Opened done);
   ~ScreenCastGrab() override;
 
   // Raises the frame window, finds the hole afresh and copies the pixels
@@ -49,13 +50,17 @@ class ScreenCastGrab final : public FrameSource {
   bool NewestPixel(QPoint point, uint8_t bgr[3]) const;
 
  private:
-  ScreenCastGrab(TFrameForm& frame, std::unique_ptr<PortalSession> session,
+  ScreenCastGrab(HoleWindow& window, std::unique_ptr<PortalSession> session,
                  std::unique_ptr<PipeWireCast> cast);
 
-  TFrameForm& Frame;
+  HoleWindow& Window;
   std::unique_ptr<PortalSession> Session;
   std::unique_ptr<PipeWireCast> Cast;
   QPoint Origin;
 };
+
+// The screen cast's grab, with the hole made transparent, given from the
+// message loop once the portal has answered.
+bool MakeScreenCastGrab(HoleWindow& window, FrameSourceMade& done);
 
 }  // namespace brisklet

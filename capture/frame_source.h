@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one place that picks how the frame window's hole is grabbed.
+// The one place that picks how the frame window's hole is grabbed. A new
+// grab is its own unit in capture/ with a MakeGrab, a GrabKind, one row in
+// the choice (kGrabs in frame_source.cpp) and one in the choice's test.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
-#include <memory>
 
-#include "encoder/encoder_state.h"
-
-class TFrameForm;
+#include "capture/hole_window.h"
+#include "capture/make_grab.h"
 
 namespace brisklet {
 
@@ -22,8 +21,6 @@ extern QString (*WindowSystemName)();
 // elsewhere.
 extern bool (*CompositorCopiesOutputs)();
 
-// What Stop tells the user when the grab fails during a movie.
-constexpr char kCannotCaptureScreen[] = "Cannot capture the screen";
 // What the status line says while the hole lies on a monitor the user did
 // not share: those ticks are not recorded.
 constexpr char kOutsideTheSharedScreen[] = "the frame window lies outside the shared screen";
@@ -45,12 +42,11 @@ GrabKind ChooseGrab(const QString& platform, const QByteArray& waylandDisplay,
 // The grab for the session the program runs in.
 GrabKind GrabForThisSession();
 
-// Makes the grab GrabForThisSession picks and gives it to done: null where
-// it cannot be had, with the message for the user (the screen cast may be
+// Makes the grab GrabForThisSession picks and gives it to done, or the
+// message for the user where it cannot be had (the screen cast may be
 // refused or missing). The screen cast's portal answers later, from the
 // message loop; every other grab is given before MakeFrameSource returns.
-using FrameSourceMade =
-    std::function<void(std::unique_ptr<FrameSource> source, const QString& problem)>;
-void MakeFrameSource(TFrameForm& frame, FrameSourceMade done);
+// Where the X11 grab cannot read the screen (colour indices), Qt's is given.
+void MakeFrameSource(HoleWindow& window, FrameSourceMade done);
 
 }  // namespace brisklet

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "shell/hole_mapping.h"
+#include "capture/hole_mapping.h"
+#include "util/result.h"
 
 namespace brisklet {
 
@@ -22,9 +22,8 @@ bool PixelLayout(uint32_t format, int& blue, int& green, int& red);
 class PipeWireCast {
  public:
   // Connects through the PipeWire remote fd (taken over and closed in
-  // every case) to the given nodes. Null, with the reason, on failure.
-  static std::unique_ptr<PipeWireCast> Open(int fd, const std::vector<uint32_t>& nodes,
-                                            std::string& problem);
+  // every case) to the given nodes; the reason where it cannot.
+  static Result<std::unique_ptr<PipeWireCast>> Open(int fd, const std::vector<uint32_t>& nodes);
   ~PipeWireCast();
   PipeWireCast(const PipeWireCast&) = delete;
   PipeWireCast& operator=(const PipeWireCast&) = delete;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/x11_screen_grab.h"
+#include "capture/x11_screen_grab.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "moviefile/movie_format.h"
-#include "shell/Frame.h"
 
 namespace brisklet {
 
@@ -48,17 +47,24 @@ uint8_t Widen(uint32_t value, int bits) {
 
 }  // namespace
 
-std::unique_ptr<X11ScreenGrab> X11ScreenGrab::Connect(TFrameForm& frame) {
+bool MakeX11ScreenGrab(HoleWindow& window, FrameSourceMade& done) {
+  std::unique_ptr<X11ScreenGrab> grab = X11ScreenGrab::Connect(window);
+  if (!grab) return false;
+  done(std::unique_ptr<FrameSource>(std::move(grab)));
+  return true;
+}
+
+std::unique_ptr<X11ScreenGrab> X11ScreenGrab::Connect(HoleWindow& window) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return nullptr;
-  std::unique_ptr<X11ScreenGrab> grab(new X11ScreenGrab(frame, x11->connection()));
+  std::unique_ptr<X11ScreenGrab> grab(new X11ScreenGrab(window, x11->connection()));
   if (!grab->FindRoot()) return nullptr;
   grab->AttachSharedMemory();
   return grab;
 }
 
-X11ScreenGrab::X11ScreenGrab(TFrameForm& frame, xcb_connection_t* connection)
-    : Frame(frame), Connection(connection) {}
+X11ScreenGrab::X11ScreenGrab(HoleWindow& window, xcb_connection_t* connection)
+    : Window(window), Connection(connection) {}
 
 X11ScreenGrab::~X11ScreenGrab() {
   if (ShmSegment) {
@@ -69,7 +75,7 @@ X11ScreenGrab::~X11ScreenGrab() {
 }
 
 bool X11ScreenGrab::FindRoot() {
-  const auto window = static_cast<xcb_window_t>(Frame.winId());
+  const xcb_window_t window = Window.X11Window();
   auto geometry = Answer(xcb_get_geometry_reply, Connection, xcb_get_geometry(Connection, window));
   if (!geometry) return false;
   Root = geometry->root;
@@ -144,12 +150,12 @@ GrabResult X11ScreenGrab::Grab(const MovieParams& params, uint8_t* captureBuffer
   const int stride = w * 3;
 
   // Above any other always-on-top window again, as the user may have put one there.
-  Frame.raise();
+  Window.Raise();
   // Where the hole is now, from the X server: the user may be dragging the window.
-  const auto window = static_cast<xcb_window_t>(Frame.winId());
+  const xcb_window_t window = Window.X11Window();
   auto place = Answer(xcb_translate_coordinates_reply, Connection,
                       xcb_translate_coordinates(Connection, window, Root, 0, 0));
-  if (place) Origin = QPoint(place->dst_x, place->dst_y) + Frame.NativeHoleRect().topLeft();
+  if (place) Origin = QPoint(place->dst_x, place->dst_y) + Window.NativeHoleOffset();
 
   // Only the part of the hole that lies on the screen can be read.
   const int left = std::max(Origin.x(), 0), top = std::max(Origin.y(), 0);

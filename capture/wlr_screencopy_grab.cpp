@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/wlr_screencopy_grab.h"
+#include "capture/wlr_screencopy_grab.h"
 
 #include <poll.h>
 #include <sys/mman.h>
@@ -13,9 +13,8 @@
 #include <numeric>
 #include <vector>
 
-#include "shell/Frame.h"
-#include "shell/hole_mapping.h"
-#include "shell/x11_window.h"
+#include "capture/hole_mapping.h"
+#include "capture/x11_root_place.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -459,7 +458,18 @@ bool CompositorOffersScreencopy() {
   return offered;
 }
 
-std::unique_ptr<WlrScreencopyGrab> WlrScreencopyGrab::Connect(TFrameForm& frame) {
+bool MakeWlrScreencopyGrab(HoleWindow& window, FrameSourceMade& done) {
+  // As for the cast, the compositor's picture shows through transparent pixels only.
+  window.UseTransparentHole();
+  if (auto grab = WlrScreencopyGrab::Connect(window)) {
+    done(std::unique_ptr<FrameSource>(std::move(grab)));
+  } else {
+    done(Failure{kCannotCaptureScreen});
+  }
+  return true;
+}
+
+std::unique_ptr<WlrScreencopyGrab> WlrScreencopyGrab::Connect(HoleWindow& window) {
   auto state = std::make_unique<State>();
   state->Display = wl_display_connect(nullptr);
   if (!state->Display) return nullptr;
@@ -480,11 +490,11 @@ std::unique_ptr<WlrScreencopyGrab> WlrScreencopyGrab::Connect(TFrameForm& frame)
       std::make_unique<QSocketNotifier>(wl_display_get_fd(s->Display), QSocketNotifier::Read);
   QObject::connect(s->Answers.get(), &QSocketNotifier::activated,
                    [s] { brisklet::ReadAnswers(*s); });
-  return std::unique_ptr<WlrScreencopyGrab>(new WlrScreencopyGrab(frame, std::move(state)));
+  return std::unique_ptr<WlrScreencopyGrab>(new WlrScreencopyGrab(window, std::move(state)));
 }
 
-WlrScreencopyGrab::WlrScreencopyGrab(TFrameForm& frame, std::unique_ptr<State> state)
-    : Frame(frame), Connection(std::move(state)) {}
+WlrScreencopyGrab::WlrScreencopyGrab(HoleWindow& window, std::unique_ptr<State> state)
+    : Window(window), Connection(std::move(state)) {}
 
 WlrScreencopyGrab::~WlrScreencopyGrab() = default;
 
@@ -497,9 +507,9 @@ GrabResult WlrScreencopyGrab::Grab(const MovieParams& params, uint8_t* captureBu
   const int h = params.H * params.ZoomFactor;
   // Above the other windows again, where the compositor lets an X11 window
   // do so.
-  Frame.raise();
-  if (const auto place = X11RootPosition(Frame)) {
-    Origin = *place + Frame.NativeHoleRect().topLeft();
+  Window.Raise();
+  if (const auto place = X11RootPosition(Window.X11Window())) {
+    Origin = *place + Window.NativeHoleOffset();
   }
   State& s = *Connection;
   s.LastGrab = Clock::now();

@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "shell/frame_source.h"
-#include "shell/hole_mapping.h"
+#include "capture/frame_source.h"
+#include "capture/hole_mapping.h"
 #ifdef BRISKLET_SCREENCAST
 #include <spa/param/video/raw.h>
 
-#include "shell/pipewire_cast.h"
-#include "shell/screen_layout.h"
+#include "capture/pipewire_cast.h"
+#include "capture/screen_layout.h"
 #endif
 
 namespace brisklet::test {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/pipewire_cast.h"
+#include "capture/pipewire_cast.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
@@ -243,8 +243,8 @@ bool PixelLayout(uint32_t format, int& blue, int& green, int& red) {
 PipeWireCast::PipeWireCast(std::unique_ptr<State> state) : Connection(std::move(state)) {}
 PipeWireCast::~PipeWireCast() = default;
 
-std::unique_ptr<PipeWireCast> PipeWireCast::Open(int fd, const std::vector<uint32_t>& nodes,
-                                                 std::string& problem) {
+Result<std::unique_ptr<PipeWireCast>> PipeWireCast::Open(int fd,
+                                                         const std::vector<uint32_t>& nodes) {
   static std::once_flag once;
   std::call_once(once, [] { pw_init(nullptr, nullptr); });
   auto state = std::make_unique<State>();
@@ -253,8 +253,7 @@ std::unique_ptr<PipeWireCast> PipeWireCast::Open(int fd, const std::vector<uint3
     state->Context = pw_context_new(pw_thread_loop_get_loop(state->Loop), nullptr, 0);
   if (!state->Context || pw_thread_loop_start(state->Loop) < 0) {
     close(fd);
-    problem = "PipeWire did not start";
-    return nullptr;
+    return Failure{"PipeWire did not start"};
   }
   pw_thread_loop_lock(state->Loop);
   state->Core = pw_context_connect_fd(state->Context, fd, nullptr, 0);  // owns fd from here
@@ -288,10 +287,7 @@ std::unique_ptr<PipeWireCast> PipeWireCast::Open(int fd, const std::vector<uint3
     state->Slots.push_back(std::move(slot));
   }
   pw_thread_loop_unlock(state->Loop);
-  if (!ok) {
-    problem = "cannot connect to the screen cast's PipeWire stream";
-    return nullptr;
-  }
+  if (!ok) return Failure{"cannot connect to the screen cast's PipeWire stream"};
   return std::unique_ptr<PipeWireCast>(new PipeWireCast(std::move(state)));
 }
 
