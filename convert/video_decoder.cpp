@@ -18,13 +18,14 @@ namespace {
 constexpr size_t kReorderWindow = 16;
 // Decode errors in a row after which the rest of the file counts as lost.
 constexpr int kMaxErrorsInARow = 1000;
-// Decoding threads, each with a frame of its own in flight. Past about eight,
-// more of them mostly wait on the frames they refer to, and they take cores
-// from the reading thread and the session, which then wait on them: the
-// 1080p H.264 clip of the benchmark took 8% longer with FFmpeg's own count
-// (16 on 15 cores) on a quiet machine (load 2 to 4), and from as long to 38%
-// longer on one shared with other builds (load 8 to 37).
-constexpr unsigned kMostDecodingThreads = 8;
+// Decoding threads, each with a frame of its own in flight. Past about
+// twelve, more of them mostly wait on the frames they refer to, and they take
+// cores from the reading and the scaling threads: at a load of 12 on 15
+// cores, the benchmark's 1080p H.264 clip converted in 0.89 of the time
+// ffmpeg takes to decode it with twelve, 0.97 with eight and 0.91 with
+// FFmpeg's own count (16); at loads of 16 to 37 twelve took from 4% less to
+// 7% more than eight, sixteen up to 15% more.
+constexpr unsigned kMostDecodingThreads = 12;
 // A decoding time this far back begins another recording joined on: further
 // than the first packets after a seek stray, which can be a few frames.
 constexpr int64_t kRestartMicroseconds = 500000;
