@@ -18,13 +18,14 @@ namespace {
 constexpr size_t kReorderWindow = 16;
 // Decode errors in a row after which the rest of the file counts as lost.
 constexpr int kMaxErrorsInARow = 1000;
-// Decoding threads, each with a frame of its own in flight. Past about eight,
-// more of them mostly wait on the frames they refer to, and they take cores
-// from the reading thread and the session, which then wait on them: the
-// 1080p H.264 clip of the benchmark took 8% longer with FFmpeg's own count
-// (16 on 15 cores) on a quiet machine (load 2 to 4), and from as long to 38%
-// longer on one shared with other builds (load 8 to 37).
-constexpr unsigned kMostDecodingThreads = 8;
+// Decoding threads, each with a frame of its own in flight. Past about
+// twelve, more of them take cores from the reading and the scaling threads
+// more than they add to the decoding. The benchmark's 1080p H.264
+// clip took, against ffmpeg decoding it, on 15 cores: near idle (load 3 to 6)
+// 0.94 to 0.96 with twelve, 0.97 with FFmpeg's own count (16), 1.11 with
+// eight; at load 12, 0.89, 0.91 and 0.97; at loads of 16 to 37, twelve took
+// from 4% less to 7% more than eight, sixteen up to 15% more.
+constexpr unsigned kMostDecodingThreads = 12;
 // A decoding time this far back begins another recording joined on: further
 // than the first packets after a seek stray, which can be a few frames.
 constexpr int64_t kRestartMicroseconds = 500000;

@@ -22,6 +22,12 @@ namespace {
 constexpr int64_t kLengthSlackMicroseconds = kSecond;
 // Ticks chosen ahead of the session. Each may hold a decoded frame of its own.
 constexpr size_t kTicksAhead = 8;
+// Threads that scale the chosen frames, each its own frame. A 1080p frame
+// takes a thread longer to scale down to the grab than the decoding threads
+// take to decode one between them: scaling on the session's thread, the
+// benchmark's clip kept that thread busy for 0.72 s of its 0.75 s, and the
+// decoding waited on it.
+constexpr unsigned kMostScalingThreads = 4;
 
 // "0:00.88", "12:05.40", "1:02:03.00": a time in the video, to the hundredth.
 std::string VideoTime(int64_t microseconds) {
@@ -37,13 +43,19 @@ std::string VideoTime(int64_t microseconds) {
   return text;
 }
 
-// One tick as the reading thread hands it to Grab.
+// One tick as the reading thread hands it to Grab, its frame scaled by a
+// scaling thread.
 struct ChosenTick {
   GrabResult Result = GrabResult::Failed;
   FramePtr Frame;           // a frame no earlier tick showed; null: the same as before
   AVRational Aspect{1, 1};  // the frame's pixel aspect
   DecodeStats Stats;        // the decoding as it stood then
   std::string Error;        // why, when Failed
+  // Frame in the grab, once Scaled; until then a scaling thread may be
+  // writing it, outside the lock.
+  std::vector<uint8_t> Picture;
+  bool Scaling = false, Scaled = false;
+  std::string ScaleError;  // why the frame could not be scaled
 };
 
 }  // namespace
@@ -52,17 +64,22 @@ struct VideoFrameInput::State {
   VideoInputOptions Options;
   std::unique_ptr<VideoDecoder> Decoder;
   std::unique_ptr<TickFrames> Ticks;
-  int64_t Length = -1;  // microseconds from the video's start to its end, -1 unknown
+  int64_t Length = -1;   // microseconds from the video's start to its end, -1 unknown
+  int QuarterTurns = 0;  // that set the pictures upright
 
-  // The reading thread chooses ticks into Ready, at most kTicksAhead ahead.
+  // The reading thread chooses ticks into Ready, at most kTicksAhead ahead,
+  // and the scaling threads scale their frames there, in place: a deque
+  // keeps its elements where they are while others are added or taken.
   std::thread Reader;
+  std::vector<std::thread> Scalers;
   std::mutex Mutex;
-  std::condition_variable Changed;
+  std::condition_variable RoomInReady;   // for the reading thread
+  std::condition_variable FrameToScale;  // for the scaling threads
+  std::condition_variable FrontReady;    // for Grab
   std::deque<ChosenTick> Ready;
   bool Quit = false;
 
   // Grab's side.
-  std::unique_ptr<VideoScaler> Scaler;
   std::vector<uint8_t> Picture;        // the grab of the frame shown last
   std::optional<GrabResult> Finished;  // End or Failed, once Grab has given it
   DecodeStats Seen;                    // the decoding as of the tick last grabbed
@@ -98,25 +115,62 @@ void ReadAhead(State& s) {
     }
     chosen.Stats = s.Decoder->Stats();
     const GrabResult result = chosen.Result;
+    const bool toScale = chosen.Frame != nullptr;
     {
       std::unique_lock lock(s.Mutex);
-      s.Changed.wait(lock, [&] { return s.Quit || s.Ready.size() < kTicksAhead; });
+      s.RoomInReady.wait(lock, [&] { return s.Quit || s.Ready.size() < kTicksAhead; });
       if (s.Quit) return;
       s.Ready.push_back(std::move(chosen));
     }
-    s.Changed.notify_all();
+    if (toScale) s.FrameToScale.notify_one();
+    s.FrontReady.notify_one();
     if (result != GrabResult::Picture) return;
     s.Ticks->Advance();
   }
 }
 
+// A chosen tick whose frame no scaling thread has taken yet, or null.
+ChosenTick* Unscaled(State& s) {
+  for (ChosenTick& chosen : s.Ready) {
+    if (chosen.Frame && !chosen.Scaling) return &chosen;
+  }
+  return nullptr;
+}
+
+// A scaling thread: the earliest frame no other thread scales, one at a time.
+void ScaleAhead(State& s) {
+  const VideoInputOptions& o = s.Options;
+  VideoScaler scaler(o.Width, o.Height, o.Fit, s.QuarterTurns);
+  std::unique_lock lock(s.Mutex);
+  for (;;) {
+    ChosenTick* chosen = nullptr;
+    s.FrameToScale.wait(lock, [&] { return s.Quit || (chosen = Unscaled(s)); });
+    if (s.Quit) return;
+    chosen->Scaling = true;
+    lock.unlock();
+    chosen->Picture.resize(static_cast<size_t>(o.Width) * o.Height * 3);
+    const Result<> scaled = scaler.Scale(*chosen->Frame, chosen->Aspect, chosen->Picture.data());
+    lock.lock();
+    chosen->Scaled = true;
+    if (!scaled) chosen->ScaleError = scaled.Error();
+    s.FrontReady.notify_one();
+  }
+}
+
+// One for every two cores, up to kMostScalingThreads: most cores decode.
+unsigned ScalingThreads() {
+  return std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMostScalingThreads);
+}
+
+// The next tick, once its frame, if it has one of its own, is scaled.
 ChosenTick TakeChosen(State& s) {
   std::unique_lock lock(s.Mutex);
-  s.Changed.wait(lock, [&] { return !s.Ready.empty(); });
+  s.FrontReady.wait(
+      lock, [&] { return !s.Ready.empty() && (!s.Ready.front().Frame || s.Ready.front().Scaled); });
   ChosenTick chosen = std::move(s.Ready.front());
   s.Ready.pop_front();
   lock.unlock();
-  s.Changed.notify_all();
+  s.RoomInReady.notify_one();
   return chosen;
 }
 
@@ -126,14 +180,14 @@ VideoFrameInput::VideoFrameInput(std::unique_ptr<State> state) : state_(std::mov
 
 VideoFrameInput::~VideoFrameInput() {
   State& s = *state_;
-  if (s.Reader.joinable()) {
-    {
-      const std::lock_guard lock(s.Mutex);
-      s.Quit = true;
-    }
-    s.Changed.notify_all();
-    s.Reader.join();
+  {
+    const std::lock_guard lock(s.Mutex);
+    s.Quit = true;
   }
+  s.RoomInReady.notify_all();
+  s.FrameToScale.notify_all();
+  if (s.Reader.joinable()) s.Reader.join();
+  for (std::thread& scaler : s.Scalers) scaler.join();
 }
 
 bool VideoFrameInput::Probe() { return state_->Error.empty(); }
@@ -148,7 +202,10 @@ GrabResult VideoFrameInput::Grab(const MovieParams& params, uint8_t* captureBuff
               std::to_string(s.Picture.size());
     return GrabResult::Failed;
   }
-  if (!s.Reader.joinable()) s.Reader = std::thread(ReadAhead, std::ref(s));
+  if (!s.Reader.joinable()) {
+    s.Reader = std::thread(ReadAhead, std::ref(s));
+    for (unsigned i = ScalingThreads(); i > 0; --i) s.Scalers.emplace_back(ScaleAhead, std::ref(s));
+  }
   ChosenTick chosen = TakeChosen(s);
   s.Seen = chosen.Stats;
   if (chosen.Result != GrabResult::Picture) {
@@ -166,11 +223,11 @@ GrabResult VideoFrameInput::Grab(const MovieParams& params, uint8_t* captureBuff
   }
   // Each frame is scaled once, however many ticks show it.
   if (chosen.Frame) {
-    const Result<> scaled = s.Scaler->Scale(*chosen.Frame, chosen.Aspect, s.Picture.data());
-    if (!scaled) {
-      s.Error = scaled.Error();
+    if (!chosen.ScaleError.empty()) {
+      s.Error = std::move(chosen.ScaleError);
       return GrabResult::Failed;
     }
+    s.Picture.swap(chosen.Picture);
     ++s.FramesScaled;
   }
   std::memcpy(captureBuffer, s.Picture.data(), frameBytes);
@@ -244,7 +301,7 @@ Result<std::unique_ptr<VideoFrameInput>> OpenVideoInput(const VideoInputOptions&
   s->Decoder->LeaveOutUnshown(
       [grid](int64_t fromUs, int64_t toUs) { return grid.AnyTickWithin(fromUs, toUs); });
   s->Ticks = std::make_unique<TickFrames>(*s->Decoder, grid);
-  s->Scaler = std::make_unique<VideoScaler>(o.Width, o.Height, o.Fit, s->Decoder->QuarterTurns());
+  s->QuarterTurns = s->Decoder->QuarterTurns();
   s->Picture.assign(static_cast<size_t>(o.Width) * o.Height * 3, 0);
   s->Ticks->SeekToStart();
   // Decoding up to the first tick's frame here finds a video without a

@@ -4,11 +4,11 @@
 // time. Three parts do the work: the decoder (video_decoder.h) reads and
 // decodes, the tick choice (tick_frames.h) picks each tick's frame, and the
 // scaler (video_scaler.h) fits it into the grab. The first two run on a
-// thread of their own a few ticks ahead, started by the first Grab, so that
-// decoding goes on while the session scales and encodes. The input is used
-// from one thread (the session's); destroying it ends the reading thread,
-// after the read under way, which on a pipe waits for its writer until
-// StopAsked ends it.
+// thread of their own a few ticks ahead, started by the first Grab, and a few
+// scaling threads scale the frames chosen, so that decoding and scaling go on
+// while the session encodes. The input is used from one thread (the
+// session's); destroying it ends the reading thread, after the read under
+// way, which on a pipe waits for its writer until StopAsked ends it.
 #pragma once
 
 #include <cstdint>

@@ -27,6 +27,10 @@ encode numbered 192 160 100 25 n25.nut "${lossless[@]}"
 encode numbered 96 80 60 30 small30.nut "${lossless[@]}"
 encode numbered 192 160 120 30 n30.mp4 "${h264[@]}"
 encode numbered 192 160 240 60 n60.mp4 "${h264[@]}"
+encode numbered 192 160 200 50 n50.mp4 "${h264[@]}"
+encode numbered 192 160 120 24000/1001 n23976.mp4 "${h264[@]}"
+encode numbered 192 160 240 60 n60hevc.mp4 -c:v libx265 -preset veryfast -crf 16 -pix_fmt yuv420p \
+  -x265-params log-level=error
 encode numbered 192 160 120 24 n24.avi "${mjpeg[@]}"
 # MPEG-TS puts the first frame at 1.4 s or later, not at 0.
 encode numbered 192 160 100 25 n25.ts "${h264[@]}"
