@@ -42,8 +42,12 @@ TickGrabs GrabTicks(const std::string& file, const TickGrid& grid, bool leaveOut
   options.Path = std::string(BRISKLET_TEST_VIDEOS) + "/" + file;
   options.GridWidth = kGridWidth;
   options.GridHeight = kGridHeight;
-  std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Open(options, run.error);
-  if (!decoder) return run;
+  Result<std::unique_ptr<VideoDecoder>> opened = VideoDecoder::Open(options);
+  if (!opened) {
+    run.error = opened.Error();
+    return run;
+  }
+  std::unique_ptr<VideoDecoder> decoder = std::move(*opened);
   if (leaveOut) {
     decoder->LeaveOutUnshown(
         [grid](int64_t fromUs, int64_t toUs) { return grid.AnyTickWithin(fromUs, toUs); });
@@ -55,8 +59,9 @@ TickGrabs GrabTicks(const std::string& file, const TickGrid& grid, bool leaveOut
   GrabResult result;
   while ((result = ticks.Choose()) == GrabResult::Picture && run.grabs.size() < 1000) {
     const AVFrame& frame = *ticks.Shown().Frame;
-    if (!scaler.Scale(frame, decoder->SampleAspect(frame), grab.data())) {
-      run.error = scaler.Error();
+    if (const Result<> scaled = scaler.Scale(frame, decoder->SampleAspect(frame), grab.data());
+        !scaled) {
+      run.error = scaled.Error();
       return run;
     }
     run.grabs.push_back(grab);
