@@ -14,17 +14,8 @@
 #include "convert/video_scaler.h"
 #include "test_pictures.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace brisklet {
 namespace {
-
-const bool kLibavQuiet = [] {
-  av_log_set_level(AV_LOG_QUIET);
-  return true;
-}();
 
 constexpr int kGridWidth = 192;  // 96 by 80 at 50%
 constexpr int kGridHeight = 160;

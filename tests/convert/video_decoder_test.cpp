@@ -11,17 +11,8 @@
 
 #include "convert/tick_frames.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace brisklet {
 namespace {
-
-const bool kLibavQuiet = [] {
-  av_log_set_level(AV_LOG_QUIET);
-  return true;
-}();
 
 std::string VideoPath(const std::string& name) {
   return std::string(BRISKLET_TEST_VIDEOS) + "/" + name;

@@ -14,10 +14,6 @@
 #include "convert/time_text.h"
 #include "test_pictures.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace brisklet {
 namespace {
 
@@ -34,11 +30,6 @@ static_assert(CaptureBytes(kGrabParams) == kGrabBytes);
 
 // The decoders' own complaints about the damaged test files are expected;
 // the input reports what matters through Problem().
-const bool kLibavQuiet = [] {
-  av_log_set_level(AV_LOG_QUIET);
-  return true;
-}();
-
 std::string VideoPath(const std::string& name) {
   return std::string(BRISKLET_TEST_VIDEOS) + "/" + name;
 }
