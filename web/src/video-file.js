@@ -59,33 +59,43 @@ export async function openVideo(file) {
 // and of the video's time they took.
 export async function readPackets(video, startUs, see) {
   let part = { input: video.input, start: 0 }, sink = new EncodedPacketSink(video.track);
-  let from = null;
-  if (startUs > 500000) from = await sink.getKeyPacket(video.origin + startUs / 1e6, { verifyKeyPackets: true });
-  from ??= await sink.getFirstPacket();
+  let from = startUs > 500000 ? await keyAtOrBefore(sink, video.origin + startUs / 1e6) : null;
   let last = null, lastRead = -Infinity, resumed = false;
   const skipped = { parts: 0, bytes: 0, seconds: 0, message: '' };
   const outcome = () => ({ unreadable: skipped.parts, reason: skipped.parts ? reasonFor(skipped) : '' });
+  const fail = (err) => { skipped.parts++; skipped.message = err.message || String(err); };
+  try {
+    from ??= await sink.getFirstPacket();
+  } catch (err) {
+    fail(err);
+    return outcome();
+  }
   for (;;) {
+    let handed = false;
+    const hand = (packet) => {
+      if (resumed) skipped.seconds += Math.max(0, packet.timestamp - lastRead);
+      last = packet;
+      lastRead = Math.max(lastRead, packet.timestamp);
+      handed = true;
+      const first = resumed;
+      resumed = false;
+      return see(packet, first);
+    };
     try {
       for await (const packet of sink.packets(from ?? undefined)) {
-        if (resumed) skipped.seconds += Math.max(0, packet.timestamp - lastRead);
-        last = packet;
-        lastRead = Math.max(lastRead, packet.timestamp);
-        if (!(await see(packet, resumed))) return outcome();
-        resumed = false;
+        if (!(await hand(packet))) return outcome();
       }
       return outcome();
     } catch (err) {
-      skipped.parts++;
-      skipped.message = err.message || String(err);
+      fail(err);
+      const roundFrom = handed ? null : from;
       from = null;
       if (video.tsLayout) {
+        resumed = false;
         const after = await readOnAfterDamage(video, part, last);
         // The packets up to the damage that the demuxer had read but not yet handed out.
         for await (const packet of after ? packetsUpToDamage(video, part, after.damage, last) : []) {
-          last = packet;
-          lastRead = Math.max(lastRead, packet.timestamp);
-          if (!(await see(packet, false))) return outcome();
+          if (!(await hand(packet))) return outcome();
         }
         if (part.input !== video.input) part.input.dispose();
         if (after?.next) {
@@ -93,15 +103,39 @@ export async function readPackets(video, startUs, see) {
           skipped.bytes += after.skippedBytes;
         }
       } else {
-        for (let ahead = 0.5; ahead <= 64 && !from; ahead *= 2) {
-          const key = await sink.getKeyPacket(lastRead + ahead).catch(() => null);
-          if (key && key.timestamp > lastRead) from = key;
+        // The demuxer reads ahead of the packets it hands out and drops them
+        // where it meets the damage: they are read again one at a time.
+        const next = (packet) => sink.getNextPacket(packet).catch(() => null);
+        for (let packet = roundFrom ?? (last && await next(last)); packet; packet = await next(packet)) {
+          if (!(await hand(packet))) return outcome();
         }
+        from = await keyAfter(sink, lastRead);
       }
       if (!from) return outcome();
       resumed = true;
     }
   }
+}
+
+// The keyframe at or before time (seconds), or null before the first one; a
+// keyframe further back where the demuxer cannot read the part around time.
+async function keyAtOrBefore(sink, time) {
+  for (let back = 0; back <= 64; back = back ? back * 2 : 1) {
+    try {
+      return await sink.getKeyPacket(time - back, { verifyKeyPackets: true });
+    } catch { /* damaged there: look further back */ }
+  }
+  return null;
+}
+
+// The first keyframe after time (seconds) that the demuxer can read, looked
+// for up to a minute further on; null for none.
+async function keyAfter(sink, time) {
+  for (let ahead = 0.5; ahead <= 64; ahead *= 2) {
+    const key = await sink.getKeyPacket(time + ahead).catch(() => null);
+    if (key && key.timestamp > time) return key;
+  }
+  return null;
 }
 
 // How much the parts skipped took, where it is known, and the demuxer's words.

@@ -13,10 +13,12 @@ import {
 } from './harness.mjs';
 
 const videos = join(build, 'web-test-videos');
+const damagedVideos = join(build, 'web-test-videos/damaged');
 const tickNumbers = join(build, 'tests/web/web_tick_numbers');
 let server, chromium;
 before(async () => {
   run(join(import.meta.dirname, 'make_videos.sh'), [join(build, 'tests/convert/make_test_frames'), videos]);
+  run(join(import.meta.dirname, 'make_damaged_videos.sh'), [join(build, 'tests/convert/make_test_frames'), damagedVideos]);
   server = await servePage();
   chromium = await startBrowser();
 });
@@ -49,6 +51,60 @@ test('a damaged video is converted with what can be decoded, and says how much w
   assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), false);
   await tab.close();
 });
+
+// Damage in the middle of a file: the page keeps the frames that
+// brisklet-convert keeps, side by side in several workers (runs of ticks cut
+// at the keyframes), in one worker alone, and from a start inside or before
+// the damage. Where FFmpeg skips a part it holds the last frame before it, as
+// the page does: every tick shows the same frame. Where FFmpeg shows damaged
+// pictures as far as they decode, the page holds the last whole one: outside
+// the damage the ticks where brisklet-convert shows the frame due show it in
+// the page; inside it (from..to s), one frame: the last before it (WebCodecs
+// drops the pictures still inside the decoder when a packet fails it, so
+// that one comes a few frames earlier in the page), or where the movie
+// starts inside it, the first after it.
+const damages = [
+  // The demuxer cannot read the cluster from 5 s to 6 s, and says so; FFmpeg reads on silently.
+  { file: 'laced.webm', every: true, problem: /^1 damaged part of the file could not be read and was skipped \(1\.04 s of the video: Invalid EBML lacing: .+\)$/ },
+  { file: 'laced.webm', every: true, query: '&workers=0', problem: /^1 damaged part of the file could not be read and was skipped \(1\.04 s of the video: .+\)$/ },
+  { file: 'laced.webm', every: true, start: '5.2', problem: /^1 damaged part of the file could not be read and was skipped \(1\.04 s of the video: .+\)$/ },
+  { file: 'laced.webm', every: true, start: '4.5', query: '&workers=2', problem: /^1 damaged part of the file could not be read and was skipped/ },
+  // The decoder refuses the pictures in the noise, up to the keyframe at 6 s.
+  { file: 'noisy.mp4', damage: [4.8, 6], holds: (n) => n >= 4.8 * 25 && n < 5 * 25, query: '&workers=0', problem: /^skipped \d+ damaged packets$/ },
+  { file: 'noisy.mp4', damage: [4.8, 6], holds: (n) => n === 6 * 25, start: '5.5', problem: /^skipped \d+ damaged packets$/ },
+];
+for (const d of damages) {
+  test(`${d.file}${d.start ? ` from ${d.start} s` : ''}${d.query ? ` with ${d.query.slice(1)}` : ''} keeps what brisklet-convert keeps and says what was skipped`, async () => {
+    const tab = await openPage(chromium.browser, server.url, `?test${d.query ?? ''}`);
+    const file = join(damagedVideos, d.file);
+    const result = await convertInPage(tab, file, { start: d.start });
+    assert.equal(result.failed, undefined, result.failed);
+    assert.match(result.problem, d.problem);
+    assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), false);
+    const dir = tempDir(), pageMovie = join(dir, 'page.mvi'), cliMovie = join(dir, 'cli.mvi');
+    writeFileSync(pageMovie, await pageBytes(tab, 'conversion.movie'));
+    const cli = run(convertTool, ['-y', ...(d.start ? ['--start', d.start] : []), file, cliMovie]);
+    assert.equal(cli.status, 0, cli.err);
+    const numbers = (movie) => run(tickNumbers, [movie]).out.trim().split('\n').map(Number);
+    const want = numbers(cliMovie), got = numbers(pageMovie);
+    assert.equal(got.length, want.length, 'as many ticks');
+    if (d.every) {
+      assert.deepEqual(got, want);
+    } else {
+      // The frame due at tick k, 25 frames a second.
+      const startUs = Math.round(Number(d.start ?? 0) * 1e6);
+      const due = (k) => Math.floor((startUs + k * 63000) / 40000);
+      const [from, to] = d.damage.map((s) => s * 25);
+      const inside = (k) => due(k) >= from && due(k) < to;
+      const onTime = (_, k) => want[k] === due(k) && !inside(k);
+      assert.deepEqual(got.filter(onTime), want.filter(onTime));
+      assert.ok(want.filter(onTime).length > 0.8 * want.length, `${want}`);
+      const held = got.filter((_, k) => inside(k));
+      assert.ok(held.length > 0 && held.every((n) => n === held[0] && d.holds(n)), `${held}`);
+    }
+    await tab.close();
+  });
+}
 
 test('an MPEG-TS file with a hole is read on after it, on the same timeline, as brisklet-convert reads it', async () => {
   const tab = await openPage(chromium.browser, server.url);
