@@ -158,6 +158,50 @@ test('a video cut short becomes the movie of what it holds, with brisklet-conver
   await tab.close();
 });
 
+// Movie properties that the page's lists do not offer, as a script or a form
+// changed by hand sets them: refused before anything starts, in
+// brisklet-convert's words where it takes the same option (cli).
+const badProperties = [
+  { id: 'width', value: '41', cli: '--width' },
+  { id: 'width', value: '104', cli: '--width' },
+  { id: 'width', value: '', cli: '--width' },
+  { id: 'height', value: '42', cli: '--height' },
+  { id: 'height', value: '84', cli: '--height' },
+  { id: 'zoom', value: '3', says: "Zoom must be 100% or 50%, not '3'." },
+  { id: 'dither', value: 'dots', says: "Dithering must be none, ordered or floyd-steinberg, not 'dots'." },
+  { id: 'fit', value: 'zoom', says: "Fit must be pad, crop or stretch, not 'zoom'." },
+];
+// The option's message as the page says it: "--width must ..." becomes "Width must ....".
+function pageWords(option, value) {
+  const cli = run(convertTool, [option, value, '-y', join(videos, 'n25.mp4'), join(tempDir(), 'x.mvi')]);
+  assert.notEqual(cli.status, 0);
+  const words = cli.err.trim().replace(/^brisklet-convert: --/, '').replace(/ \(see --help\)$/, '');
+  return `${words[0].toUpperCase()}${words.slice(1)}.`;
+}
+// Sets a list to a value it does not offer.
+const forceChoice = (tab, id, value) => tab.evaluate((id, value) => {
+  const list = document.getElementById(id);
+  list.add(new Option(value || '(none)', value));
+  list.value = value;
+}, id, value);
+for (const b of badProperties) {
+  test(`a ${b.id} of '${b.value}' is refused up front in brisklet-convert's words, converting and recording`, async () => {
+    const says = b.says ?? pageWords(b.cli, b.value);
+    const tab = await openPage(chromium.browser, server.url);
+    await forceChoice(tab, b.id, b.value);
+    const result = await convertInPage(tab, join(videos, 'n25.mp4'));
+    assert.equal(result.failed, says);
+    assert.equal(result.message, says);
+    assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), true);
+    assert.equal(await tab.$eval('#convert-start', (e) => e.disabled), false, 'another try can start');
+    await tab.click('#tab-record');
+    await tab.click('#share');
+    await tab.waitForFunction(() => window.brisklet.recording?.failed);
+    assert.equal(await tab.$eval('#rec-message', (e) => e.textContent), says);
+    await tab.close();
+  });
+}
+
 test('a refused capture says so and makes no movie', async () => {
   const tab = await chromium.browser.newPage();
   await tab.evaluateOnNewDocument(() => {
