@@ -9,6 +9,17 @@ const CACHE_BYTES = 16 << 20;  // of the file held at once
 // A file the page cannot convert, with the reason in words.
 export class Refusal extends Error {}
 
+// The browser reads a picked file no more once it was changed, moved or
+// removed on disk (NotReadableError), which the demuxer cannot tell from
+// damage or the file's end: a read of its first byte can.
+async function checkReadable(file) {
+  const readable = await file.slice(0, 1).arrayBuffer().then(() => true, () => false);
+  if (!readable) {
+    throw new Refusal(`${file.name} cannot be read any more: it was changed, moved or removed while it was ` +
+      'converted. No movie was made.');
+  }
+}
+
 // The video stream of file, its decoder's settings, and what the ticks need
 // to know of it: its start (origin, seconds), the length its file states
 // (microseconds after the origin, -1 unknown), its rotation, and for an
@@ -19,12 +30,14 @@ export async function openVideo(file) {
   try {
     format = await input.getFormat();
   } catch {
+    await checkReadable(file);
     throw new Refusal(`${file.name} is not a video file this page can read (it reads MP4, MOV, WebM, Matroska and MPEG-TS)`);
   }
   let track;
   try {
     track = await input.getPrimaryVideoTrack();
   } catch (err) {
+    await checkReadable(file);
     throw new Refusal(`${file.name} cannot be read: ${err.message || err}`);
   }
   if (!track) throw new Refusal(`${file.name} holds no video stream`);
@@ -64,9 +77,17 @@ export async function readPackets(video, startUs, see) {
   const skipped = { parts: 0, bytes: 0, seconds: 0, message: '' };
   const outcome = () => ({ unreadable: skipped.parts, reason: skipped.parts ? reasonFor(skipped) : '' });
   const fail = (err) => { skipped.parts++; skipped.message = err.message || String(err); };
+  // The packets ran out: where that is well before the length the file
+  // states, the file may have been changed on disk while it was read.
+  const ranOut = async () => {
+    const readUs = (lastRead - video.origin) * 1e6;
+    if (video.lengthUs >= 0 && readUs + 1e6 < video.lengthUs) await checkReadable(video.file);
+    return outcome();
+  };
   try {
-    from ??= await sink.getFirstPacket();
+    from ??= await sink.getFirstPacket({ verifyKeyPackets: true });
   } catch (err) {
+    await checkReadable(video.file);
     fail(err);
     return outcome();
   }
@@ -82,11 +103,13 @@ export async function readPackets(video, startUs, see) {
       return see(packet, first);
     };
     try {
-      for await (const packet of sink.packets(from ?? undefined)) {
+      // A keyframe as the stream says it is, not as its container claims.
+      for await (const packet of sink.packets(from ?? undefined, undefined, { verifyKeyPackets: true })) {
         if (!(await hand(packet))) return outcome();
       }
-      return outcome();
+      return await ranOut();
     } catch (err) {
+      await checkReadable(video.file);
       fail(err);
       const roundFrom = handed ? null : from;
       from = null;
@@ -105,13 +128,13 @@ export async function readPackets(video, startUs, see) {
       } else {
         // The demuxer reads ahead of the packets it hands out and drops them
         // where it meets the damage: they are read again one at a time.
-        const next = (packet) => sink.getNextPacket(packet).catch(() => null);
+        const next = (packet) => sink.getNextPacket(packet, { verifyKeyPackets: true }).catch(() => null);
         for (let packet = roundFrom ?? (last && await next(last)); packet; packet = await next(packet)) {
           if (!(await hand(packet))) return outcome();
         }
         from = await keyAfter(sink, lastRead);
       }
-      if (!from) return outcome();
+      if (!from) return await ranOut();
       resumed = true;
     }
   }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the page says of input it cannot use, and that it offers no movie
-// then: a file that is no video, a codec the browser cannot decode, a
-// damaged video (skipped and counted, the rest kept), an MPEG-TS file with a
-// hole (read on after it), a capture refused, and a browser without WebCodecs
-// or WebAssembly.
+// then: a file that is no video, empty, sound alone or without frames, a
+// codec the browser cannot decode, a damaged video (skipped and counted, the
+// rest kept), an MPEG-TS file with a hole (read on after it), a file changed
+// while it is converted, movie properties the page does not offer, a capture
+// refused, and a browser without WebCodecs or WebAssembly.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { copyFileSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
@@ -13,12 +14,12 @@ import {
 } from './harness.mjs';
 
 const videos = join(build, 'web-test-videos');
-const damagedVideos = join(build, 'web-test-videos/damaged');
+const badVideos = join(build, 'web-test-videos/bad');
 const tickNumbers = join(build, 'tests/web/web_tick_numbers');
 let server, chromium;
 before(async () => {
   run(join(import.meta.dirname, 'make_videos.sh'), [join(build, 'tests/convert/make_test_frames'), videos]);
-  run(join(import.meta.dirname, 'make_damaged_videos.sh'), [join(build, 'tests/convert/make_test_frames'), damagedVideos]);
+  run(join(import.meta.dirname, 'make_bad_videos.sh'), [join(build, 'tests/convert/make_test_frames'), badVideos]);
   server = await servePage();
   chromium = await startBrowser();
 });
@@ -30,6 +31,9 @@ after(async () => {
 const refusals = [
   { file: 'text.mp4', message: /^text\.mp4 is not a video file this page can read/ },
   { file: 'hevc.mp4', message: /^hevc\.mp4: this browser cannot decode its video, which is HEVC \(hvc1\./ },
+  { file: 'bad/empty.mp4', message: /^empty\.mp4 is not a video file this page can read/ },
+  { file: 'bad/sound.m4a', message: /^sound\.m4a holds no video stream$/ },
+  { file: 'bad/frameless.mkv', message: /^frameless\.mkv holds no picture$/ },
   { file: 'n25.mp4', start: '30', message: /^n25\.mp4: the start, 30\.000 s, lies past the end of the video \(4\.000 s\)$/ },
 ];
 for (const r of refusals) {
@@ -69,14 +73,17 @@ const damages = [
   { file: 'laced.webm', every: true, query: '&workers=0', problem: /^1 damaged part of the file could not be read and was skipped \(1\.04 s of the video: .+\)$/ },
   { file: 'laced.webm', every: true, start: '5.2', problem: /^1 damaged part of the file could not be read and was skipped \(1\.04 s of the video: .+\)$/ },
   { file: 'laced.webm', every: true, start: '4.5', query: '&workers=2', problem: /^1 damaged part of the file could not be read and was skipped/ },
+  // Nothing is damaged: the packets before the first keyframe wait for it, as in FFmpeg.
+  { file: 'late.mp4', every: true, problem: /^$/ },
+  { file: 'late.mp4', every: true, query: '&workers=0', problem: /^$/ },
   // The decoder refuses the pictures in the noise, up to the keyframe at 6 s.
   { file: 'noisy.mp4', damage: [4.8, 6], holds: (n) => n >= 4.8 * 25 && n < 5 * 25, query: '&workers=0', problem: /^skipped \d+ damaged packets$/ },
   { file: 'noisy.mp4', damage: [4.8, 6], holds: (n) => n === 6 * 25, start: '5.5', problem: /^skipped \d+ damaged packets$/ },
 ];
 for (const d of damages) {
-  test(`${d.file}${d.start ? ` from ${d.start} s` : ''}${d.query ? ` with ${d.query.slice(1)}` : ''} keeps what brisklet-convert keeps and says what was skipped`, async () => {
+  test(`${d.file}${d.start ? ` from ${d.start} s` : ''}${d.query ? ` with ${d.query.slice(1)}` : ''} keeps what brisklet-convert keeps and says what it skipped`, async () => {
     const tab = await openPage(chromium.browser, server.url, `?test${d.query ?? ''}`);
-    const file = join(damagedVideos, d.file);
+    const file = join(badVideos, d.file);
     const result = await convertInPage(tab, file, { start: d.start });
     assert.equal(result.failed, undefined, result.failed);
     assert.match(result.problem, d.problem);
@@ -157,6 +164,33 @@ test('a video cut short becomes the movie of what it holds, with brisklet-conver
   assert.equal(result.status, `${cli.out}\n${cli.err}`.split('\n').find((l) => /^\d+ frames, \d+ kbytes$/.test(l)));
   await tab.close();
 });
+
+// A file changed on disk while the page converts it, which the browser
+// then refuses to read: a clear message and no movie, whether the demuxer
+// meets the refusal as damage or as the file's end.
+const changes = [
+  // One worker that decodes beside this one: more workers hold the whole file between them.
+  { how: 'overwritten', query: '&workers=1', change: (f) => writeFileSync(f, Buffer.alloc(1 << 20, 7)) },
+  { how: 'overwritten', query: '&workers=0', change: (f) => writeFileSync(f, Buffer.alloc(1 << 20, 7)) },
+  { how: 'cut short', query: '&workers=0', change: (f) => truncateSync(f, 1000) },
+];
+for (const c of changes) {
+  test(`a file ${c.how} while it is converted${c.query ? ` with ${c.query.slice(1)}` : ''} is said so, with no movie`, async () => {
+    const file = join(tempDir(), 'changing.mp4');
+    copyFileSync(join(badVideos, 'large.mp4'), file);
+    const tab = await openPage(chromium.browser, server.url, `?test&delay=10${c.query ?? ''}`);
+    const result = await convertInPage(tab, file, {}, async () => {
+      await tab.waitForFunction(() => window.brisklet.conversion?.ticks > 20, { polling: 20 });
+      c.change(file);
+    });
+    const says = 'changing.mp4 cannot be read any more: it was changed, moved or removed while it was converted. ' +
+      'No movie was made.';
+    assert.equal(result.failed, says);
+    assert.equal(result.message, says);
+    assert.equal(await tab.$eval('#convert-download', (e) => e.hidden), true);
+    await tab.close();
+  });
+}
 
 // Movie properties that the page's lists do not offer, as a script or a form
 // changed by hand sets them: refused before anything starts, in
