@@ -78,6 +78,8 @@ const damages = [
   { file: 'late.mp4', every: true, query: '&workers=0', problem: /^$/ },
   // The decoder refuses the pictures in the noise, up to the keyframe at 6 s.
   { file: 'noisy.mp4', damage: [4.8, 6], holds: (n) => n >= 4.8 * 25 && n < 5 * 25, query: '&workers=0', problem: /^skipped \d+ damaged packets$/ },
+  // Runs of ticks from 2.016 s and 5.04 s: the second begins inside the damage.
+  { file: 'noisy.mp4', damage: [4.8, 6], holds: (n) => n >= 4.8 * 25 && n < 5 * 25, query: '&borders=32,80', problem: /^skipped \d+ damaged packets$/ },
   { file: 'noisy.mp4', damage: [4.8, 6], holds: (n) => n === 6 * 25, start: '5.5', problem: /^skipped \d+ damaged packets$/ },
 ];
 for (const d of damages) {
