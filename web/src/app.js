@@ -58,6 +58,38 @@ export function parseTime(text) {
   return (Number(h || 0) * 3600 + Number(mi || 0) * 60 + Number(s)) + (f ? Number(`0.${f}`) : 0);
 }
 
+// The sizes a movie can have, as brisklet-convert takes them.
+const SIZES = [
+  { id: 'width', name: 'Width', low: 40, high: 96, step: 8 },
+  { id: 'height', name: 'Height', low: 40, high: 80, step: 4 },
+];
+// The choices of the lists, named as the page names them.
+const CHOICES = [
+  { id: 'zoom', name: 'Zoom', values: { 2: '50%', 1: '100%' } },
+  { id: 'dither', name: 'Dithering', values: DITHERS },
+  { id: 'fit', name: 'Fit', values: FITS },
+];
+
+// Why the movie properties cannot make a movie, in brisklet-convert's words,
+// or '' when they can. The lists offer nothing else, but a script or a form
+// changed by hand can set them to anything.
+export function propertiesProblem() {
+  for (const { id, name, low, high, step } of SIZES) {
+    const text = $(id).value, n = Number(text);
+    if (!/^\d+$/.test(text) || n < low || n > high || (n - low) % step !== 0) {
+      return `${name} must be ${low} to ${high} in steps of ${step}, not '${text}'.`;
+    }
+  }
+  for (const { id, name, values } of CHOICES) {
+    const text = $(id).value;
+    if (!Object.hasOwn(values, text)) {
+      const names = Object.entries(values).map(([v, shown]) => (typeof shown === 'string' ? shown : v));
+      return `${name} must be ${names.slice(0, -1).join(', ')} or ${names.at(-1)}, not '${text}'.`;
+    }
+  }
+  return '';
+}
+
 // The movie properties and the bars as they stand.
 export function movieProperties() {
   const bright = Number($('bright').value), contr = Number($('contr').value);

@@ -174,6 +174,7 @@ async function makeMovie(msg, job, engine, video, grid, pool) {
     if (r.ended || !grid.inMovie(c.tick)) finish('end');
   } else {
     job.wake = () => pool.wakeUp();
+    let early = null;  // the grab of a frame that a run showed before its time
     try {
       for await (const pick of pool.picks(tickRuns(video, grid, testBorders), () => job.stopped || c.finished)) {
         if (pick.summary) {
@@ -181,8 +182,15 @@ async function makeMovie(msg, job, engine, video, grid, pool) {
           if (pick.summary.ended || !grid.inMovie(c.tick)) finish('end');
         } else if (pick.tick !== c.tick) {
           throw new Error(`the picked frames reached tick ${pick.tick} where the movie is at ${c.tick}`);
+        } else if (c.tick > 0 && pick.us > grid.time(pick.tick)) {
+          // A run that begins in damage shows its first frame that decodes
+          // from its first tick on, as a movie that starts there would; one
+          // run from the start shows the frame before the damage until then.
+          early = pick.pixels ?? early;
+          await runTick(c.lastUs, null);
         } else {
-          await runTick(pick.us, pick.pixels);
+          await runTick(pick.us, pick.pixels ?? early);
+          early = null;
         }
         if (c.finished) break;
       }

@@ -2,7 +2,8 @@
 // The panel that converts a video file: the worker does the work, this file
 // shows how far it has come and offers the movie.
 import {
-  acceptDrops, lockProperties, movieNameFor, movieProperties, offerDownload, onBars, parseTime, testMode,
+  acceptDrops, lockProperties, movieNameFor, movieProperties, offerDownload, onBars, parseTime, propertiesProblem,
+  testMode,
 } from './app.js';
 
 const $ = (id) => document.getElementById(id);
@@ -50,6 +51,12 @@ export function setUpConvert() {
     const durationSeconds = durationText.trim() ? parseTime(durationText) : -1;
     if (startSeconds === null || durationSeconds === null) {
       say('Start and duration take seconds (12.5) or [hh:]mm:ss[.ms].', true);
+      return;
+    }
+    const problem = propertiesProblem();
+    if (problem) {
+      say(problem, true);
+      window.brisklet.conversion = { running: false, failed: problem };
       return;
     }
     const settings = { ...movieProperties(), startSeconds, durationSeconds };

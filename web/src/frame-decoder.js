@@ -2,12 +2,14 @@
 // WebCodecs decoding for the conversion: packets in, frames handed on in
 // order to take (an async function), a few packets ahead of it. A packet
 // that the decoder refuses closes the decoder: a new one starts at the next
-// keyframe, and the packets skipped are counted.
+// keyframe, and the packets skipped are counted. The packets before the
+// first keyframe cannot be decoded either, but they are no damage: a video
+// cut out of a longer one starts so.
 const QUEUE = 8;  // packets sent ahead of the frames taken
 
 export class FrameDecoder {
   constructor(config, take) {
-    Object.assign(this, { config, take, frames: [], wake: null, failures: 0, lastError: '', needKey: false, restart: false });
+    Object.assign(this, { config, take, frames: [], wake: null, failures: 0, lastError: '', needKey: true, keySeen: false, restart: false });
     this.decoder = this.makeDecoder();
   }
 
@@ -40,7 +42,11 @@ export class FrameDecoder {
       this.decoder = this.makeDecoder();
       this.needKey = true;
     }
-    if (this.needKey && packet.type !== 'key') { this.failures++; return; }
+    if (this.needKey && packet.type !== 'key') {
+      if (this.keySeen) this.failures++;
+      return;
+    }
+    this.keySeen = true;
     if (this.restart) {
       this.restart = false;
       await this.flush(done);

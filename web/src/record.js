@@ -4,7 +4,7 @@
 // 63 ms, on the clock of tick-worker.js. Share makes the movie and shows the
 // preview; Record, Pause and Stop work as in the main window.
 import {
-  lockProperties, movieProperties, offerDownload, onBars, testMode,
+  lockProperties, movieProperties, offerDownload, onBars, propertiesProblem, testMode,
 } from './app.js';
 import { cropRectangle } from './crop.js';
 import { previewImage, TICK_MS } from './engine.js';
@@ -100,6 +100,12 @@ export function setUpRecord(engine) {
   share.addEventListener('click', async () => {
     if (!navigator.mediaDevices?.getDisplayMedia) {
       say('This browser cannot share a screen with a page (it has no getDisplayMedia).', true);
+      return;
+    }
+    const problem = propertiesProblem();
+    if (problem) {
+      say(problem, true);
+      window.brisklet.recording = { failed: problem };
       return;
     }
     try {

@@ -9,6 +9,17 @@ const CACHE_BYTES = 16 << 20;  // of the file held at once
 // A file the page cannot convert, with the reason in words.
 export class Refusal extends Error {}
 
+// The browser reads a picked file no more once it was changed, moved or
+// removed on disk (NotReadableError), which the demuxer cannot tell from
+// damage or the file's end: a read of its first byte can.
+async function checkReadable(file) {
+  const readable = await file.slice(0, 1).arrayBuffer().then(() => true, () => false);
+  if (!readable) {
+    throw new Refusal(`${file.name} cannot be read any more: it was changed, moved or removed while it was ` +
+      'converted. No movie was made.');
+  }
+}
+
 // The video stream of file, its decoder's settings, and what the ticks need
 // to know of it: its start (origin, seconds), the length its file states
 // (microseconds after the origin, -1 unknown), its rotation, and for an
@@ -19,12 +30,14 @@ export async function openVideo(file) {
   try {
     format = await input.getFormat();
   } catch {
+    await checkReadable(file);
     throw new Refusal(`${file.name} is not a video file this page can read (it reads MP4, MOV, WebM, Matroska and MPEG-TS)`);
   }
   let track;
   try {
     track = await input.getPrimaryVideoTrack();
   } catch (err) {
+    await checkReadable(file);
     throw new Refusal(`${file.name} cannot be read: ${err.message || err}`);
   }
   if (!track) throw new Refusal(`${file.name} holds no video stream`);
@@ -59,33 +72,53 @@ export async function openVideo(file) {
 // and of the video's time they took.
 export async function readPackets(video, startUs, see) {
   let part = { input: video.input, start: 0 }, sink = new EncodedPacketSink(video.track);
-  let from = null;
-  if (startUs > 500000) from = await sink.getKeyPacket(video.origin + startUs / 1e6, { verifyKeyPackets: true });
-  from ??= await sink.getFirstPacket();
+  let from = startUs > 500000 ? await keyAtOrBefore(sink, video.origin + startUs / 1e6) : null;
   let last = null, lastRead = -Infinity, resumed = false;
   const skipped = { parts: 0, bytes: 0, seconds: 0, message: '' };
   const outcome = () => ({ unreadable: skipped.parts, reason: skipped.parts ? reasonFor(skipped) : '' });
+  const fail = (err) => { skipped.parts++; skipped.message = err.message || String(err); };
+  // The packets ran out: where that is well before the length the file
+  // states, the file may have been changed on disk while it was read.
+  const ranOut = async () => {
+    const readUs = (lastRead - video.origin) * 1e6;
+    if (video.lengthUs >= 0 && readUs + 1e6 < video.lengthUs) await checkReadable(video.file);
+    return outcome();
+  };
+  try {
+    from ??= await sink.getFirstPacket({ verifyKeyPackets: true });
+  } catch (err) {
+    await checkReadable(video.file);
+    fail(err);
+    return outcome();
+  }
   for (;;) {
+    let handed = false;
+    const hand = (packet) => {
+      if (resumed) skipped.seconds += Math.max(0, packet.timestamp - lastRead);
+      last = packet;
+      lastRead = Math.max(lastRead, packet.timestamp);
+      handed = true;
+      const first = resumed;
+      resumed = false;
+      return see(packet, first);
+    };
     try {
-      for await (const packet of sink.packets(from ?? undefined)) {
-        if (resumed) skipped.seconds += Math.max(0, packet.timestamp - lastRead);
-        last = packet;
-        lastRead = Math.max(lastRead, packet.timestamp);
-        if (!(await see(packet, resumed))) return outcome();
-        resumed = false;
+      // A keyframe as the stream says it is, not as its container claims.
+      for await (const packet of sink.packets(from ?? undefined, undefined, { verifyKeyPackets: true })) {
+        if (!(await hand(packet))) return outcome();
       }
-      return outcome();
+      return await ranOut();
     } catch (err) {
-      skipped.parts++;
-      skipped.message = err.message || String(err);
+      await checkReadable(video.file);
+      fail(err);
+      const roundFrom = handed ? null : from;
       from = null;
       if (video.tsLayout) {
+        resumed = false;
         const after = await readOnAfterDamage(video, part, last);
         // The packets up to the damage that the demuxer had read but not yet handed out.
         for await (const packet of after ? packetsUpToDamage(video, part, after.damage, last) : []) {
-          last = packet;
-          lastRead = Math.max(lastRead, packet.timestamp);
-          if (!(await see(packet, false))) return outcome();
+          if (!(await hand(packet))) return outcome();
         }
         if (part.input !== video.input) part.input.dispose();
         if (after?.next) {
@@ -93,15 +126,39 @@ export async function readPackets(video, startUs, see) {
           skipped.bytes += after.skippedBytes;
         }
       } else {
-        for (let ahead = 0.5; ahead <= 64 && !from; ahead *= 2) {
-          const key = await sink.getKeyPacket(lastRead + ahead).catch(() => null);
-          if (key && key.timestamp > lastRead) from = key;
+        // The demuxer reads ahead of the packets it hands out and drops them
+        // where it meets the damage: they are read again one at a time.
+        const next = (packet) => sink.getNextPacket(packet, { verifyKeyPackets: true }).catch(() => null);
+        for (let packet = roundFrom ?? (last && await next(last)); packet; packet = await next(packet)) {
+          if (!(await hand(packet))) return outcome();
         }
+        from = await keyAfter(sink, lastRead);
       }
-      if (!from) return outcome();
+      if (!from) return await ranOut();
       resumed = true;
     }
   }
+}
+
+// The keyframe at or before time (seconds), or null before the first one; a
+// keyframe further back where the demuxer cannot read the part around time.
+async function keyAtOrBefore(sink, time) {
+  for (let back = 0; back <= 64; back = back ? back * 2 : 1) {
+    try {
+      return await sink.getKeyPacket(time - back, { verifyKeyPackets: true });
+    } catch { /* damaged there: look further back */ }
+  }
+  return null;
+}
+
+// The first keyframe after time (seconds) that the demuxer can read, looked
+// for up to a minute further on; null for none.
+async function keyAfter(sink, time) {
+  for (let ahead = 0.5; ahead <= 64; ahead *= 2) {
+    const key = await sink.getKeyPacket(time + ahead).catch(() => null);
+    if (key && key.timestamp > time) return key;
+  }
+  return null;
 }
 
 // How much the parts skipped took, where it is known, and the demuxer's words.
