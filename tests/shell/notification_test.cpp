@@ -4,6 +4,7 @@
 // user is busy in another window, and nothing while the window is active.
 // During the conversion the title shows the share done.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -151,13 +152,12 @@ TEST_F(NotificationTest, NothingIsSentWhileTheWindowIsActive) {
   EXPECT_TRUE(server.Notifications.empty());
 }
 
+// The notes come through a pipe, written once the user has turned to
+// another window: a file of notes fails at once, maybe before the turn.
 TEST_F(NotificationTest, AFailedConversionSaysSo) {
   FakeNotificationServer server;
   const QString notAVideo = Folder.filePath("notes.mp4");
-  QFile file(notAVideo);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("these are notes, not a video\n");
-  file.close();
+  ASSERT_EQ(::mkfifo(QFile::encodeName(notAVideo).constData(), 0600), 0);
   const auto box = ExpectMessageBox();
   Form1->Conversion->VideoDlgAnswer = [notAVideo] { return notAVideo; };
   Form1->FileDlgAnswer = [this] { return Folder.filePath("notes.mvi"); };
@@ -166,8 +166,14 @@ TEST_F(NotificationTest, AFailedConversionSaysSo) {
   ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Conversion->Running(); }, 20000));
   Elsewhere.show();
   Elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Elsewhere));
+  QFile pipe(notAVideo);
+  ASSERT_TRUE(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  pipe.write("these are notes, not a video\n");
+  pipe.close();
   ASSERT_TRUE(QTest::qWaitFor([&] { return box->Seen; }, 30000));
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !server.Notifications.empty(); }, 10000));
+  QTest::qWait(300);  // a second one would be a fault too
   ASSERT_EQ(server.Notifications.size(), 1u);
   EXPECT_EQ(server.Notifications[0].Summary, "Movie not made");
   EXPECT_TRUE(server.Notifications[0].Body.startsWith("notes.mvi: "))

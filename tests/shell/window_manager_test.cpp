@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
@@ -92,6 +93,12 @@ bool OnScreen(const QWidget* w) {
   return Viewable(window) && (!ManagerRunning() || WmState(window) == kNormalState);
 }
 
+// The whole screen, in the X server's pixels.
+QRect RootGeometry() {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(Connection())).data;
+  return {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+}
+
 // The window's top-left pixel on the screen, in the X server's pixels.
 QPoint RootPosition(xcb_window_t window) {
   xcb_connection_t* c = Connection();
@@ -143,6 +150,15 @@ void MinimiseAndWait(QWidget* w) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }, 5000));
 }
 
+// True while the frame window still follows up its place: it asks the
+// window manager again for its kept place, on its one timer, until the place
+// has held for a while.
+bool FollowingUpItsPlace(const QWidget* w) {
+  if (w != FrameForm) return false;
+  const QList<QTimer*> timers = w->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+  return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+}
+
 // Waits until the window is up and, with a window manager, framed and placed.
 void WaitUntilPlaced(QWidget* w) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -151,6 +167,10 @@ void WaitUntilPlaced(QWidget* w) {
         [&] { return WmState(XWindow(w)) == kNormalState && OuterFrame(XWindow(w)).isValid(); },
         5000));
   }
+  // A busy window manager answers the window's own requests late: two reads
+  // alike say nothing while one is still on its way.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !FollowingUpItsPlace(w); }, 20000))
+      << "the window never settled on its place";
   // The window manager may still be moving it: wait until two reads agree.
   QPoint last = RootPosition(XWindow(w));
   ASSERT_TRUE(QTest::qWaitFor(
@@ -302,14 +322,9 @@ TEST_F(WindowManagerTest, MinimisedPropertiesDialogComesBackAndCanBeAnswered) {
     if (modal != PropForm || busy) return false;
     busy = true;
     WaitUntilPlaced(PropForm);
-    // On a busy machine openbox may place the dialog a moment after it shows.
-    (void)QTest::qWaitFor(
-        [&] {
-          centreOff =
-              PropForm->frameGeometry().center() - PropForm->screen()->geometry().center();
-          return centreOff.manhattanLength() <= 30;
-        },
-        3000);
+    // Read on the X server: Qt's idea of the frame comes from the moment
+    // openbox took the dialog on and may stay that of a frame not yet laid out.
+    centreOff = OuterFrame(XWindow(PropForm)).center() - RootGeometry().center();
     const std::vector<uint32_t> owner = Property32(XWindow(PropForm), "WM_TRANSIENT_FOR");
     if (!owner.empty()) transientFor = owner[0];
     auto connection =
@@ -329,7 +344,8 @@ TEST_F(WindowManagerTest, MinimisedPropertiesDialogComesBackAndCanBeAnswered) {
   EXPECT_EQ(transientFor, XWindow(Form1));
   // Centred on the screen, not on the main window, give or take the title
   // bar that is not known before the dialog's first showing.
-  EXPECT_LE(centreOff.manhattanLength(), 30) << centreOff.x() << "," << centreOff.y();
+  EXPECT_LE(centreOff.manhattanLength(), qRound(30 * Ratio()))
+      << centreOff.x() << "," << centreOff.y() << " X server pixels";
   EXPECT_TRUE(sawMinimised) << "the window manager did not minimise the dialog";
   EXPECT_TRUE(cameBack);
   EXPECT_TRUE(Form1->MovieRunning());  // the dialog was answered with OK

@@ -9,6 +9,9 @@
 # here would race with other servers starting at the same time. A desktop rig
 # starting at the same moment can still take the number between the choice
 # and the first client, so a server that does not answer is started again.
+# -noreset: otherwise the server resets each time its last client leaves, and
+# a client connecting during the reset (the next xdotool, or the program
+# started again) is refused with "could not connect to display".
 
 xvfb=
 display=
@@ -24,7 +27,7 @@ end_xvfb() {
 start_xvfb_once() {
   local size=$1 numberfile=$2
   : >"$numberfile"
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$numberfile" >/dev/null 2>&1 &
   xvfb=$!
   display=
   for _ in $(seq 200); do

@@ -25,14 +25,22 @@ def scratch(name):
     return os.path.join(os.environ["BRISKLET_TEST_SCRATCH"], name)
 
 
-def wait_for(what, check, seconds=60):
+def wait_for_or_none(check, seconds=60):
+    """check's first true value within seconds, else None."""
     end = time.time() + seconds
     while time.time() < end:
         value = check()
         if value:
             return value
         time.sleep(0.1)
-    raise SystemExit("FAIL: gave up waiting for " + what)
+    return None
+
+
+def wait_for(what, check, seconds=60):
+    value = wait_for_or_none(check, seconds)
+    if value is None:
+        raise SystemExit("FAIL: gave up waiting for " + what)
+    return value
 
 
 def window_named(title, seconds=60):

@@ -11,10 +11,11 @@ import sys
 import time
 
 from desktop_lib import (fail, finish, focus, keys, scratch, start, type_text, wait_for,
-                         window_gone, window_named)
+                         wait_for_or_none, window_gone, window_named)
 
 brisklet, brisklet_mvi, brisklet_convert, video = sys.argv[1:5]
 MAIN = "Brisklet Converter for SL45i"
+MOVIE_HEADER_BYTES = 16
 
 
 def info(movie):
@@ -43,6 +44,10 @@ try:
 
     focus(main)
     keys("ctrl+r")
+    # Recording has begun once a record follows the header; on a busy
+    # machine the window may take the keys later than they were typed.
+    wait_for("the first record", lambda: os.path.exists(recorded) and
+             os.path.getsize(recorded) > MOVIE_HEADER_BYTES)
     time.sleep(1.0)
     keys("ctrl+p")
     time.sleep(0.3)
@@ -75,10 +80,13 @@ try:
     expected = scratch("expected.mvi")
     subprocess.run([brisklet_convert, "--width", "88", "--height", "72", "--zoom", "50", video,
                     expected], check=True, stdout=subprocess.DEVNULL)
-    wait_for("the conversion's end", lambda: os.path.exists(converted) and
-             os.path.getsize(converted) == os.path.getsize(expected), 60)
-    time.sleep(0.5)
-    if not filecmp.cmp(converted, expected, shallow=False):
+    # The same bytes as brisklet-convert's once the window has closed the
+    # movie; a movie that differs is still there after the wait.
+    def same_as_expected():
+        return (os.path.exists(converted) and
+                os.path.getsize(converted) == os.path.getsize(expected) and
+                filecmp.cmp(converted, expected, shallow=False))
+    if not wait_for_or_none(same_as_expected, 60):
         fail("the window's conversion differs from brisklet-convert's")
 finally:
     program.terminate()

@@ -22,8 +22,10 @@ export XDG_RUNTIME_DIR=$runtime
 
 "$tool" play --quit-after 2000 --outline "$movie" &
 player=$!
+# Watched for as long as the player runs: on a busy machine Qt may take
+# seconds to open the window, which then stays up for the 2 s asked for.
 shown=no
-for _ in $(seq 50); do
+while kill -0 "$player" 2>/dev/null; do
   if xwininfo -name "$(basename "$movie")" 2>/dev/null | grep -q "Map State: IsViewable"; then
     shown=yes
     break
