@@ -49,7 +49,8 @@ export function setUpConvert() {
   startAhead();
   fileInput.addEventListener('change', () => {
     start.disabled = fileInput.files.length === 0 || worker !== null;
-    if (fileInput.files.length && fileInput.files[0] !== ahead.file) openAhead(fileInput.files[0]);
+    if (!ahead) startAhead();
+    else if (fileInput.files.length && fileInput.files[0] !== ahead.file) openAhead(fileInput.files[0]);
     if (fileInput.files.length) { message.textContent = ''; message.className = ''; }
   });
   onBars((name, value) => { if (worker) worker.postMessage({ type: 'control', name, value }); });
@@ -58,7 +59,10 @@ export function setUpConvert() {
   const finish = () => {
     worker.terminate();
     worker = null;
-    startAhead();
+    // The next conversion's worker starts once a file is chosen or Convert is pressed again, so that a
+    // finished conversion leaves nothing starting behind it (Chromium's DevTools, which the tests drive
+    // it by, can lose the next tab when one closes while a worker starts workers of its own).
+    ahead = null;
     lockProperties(false);
     stop.disabled = true;
     start.disabled = fileInput.files.length === 0;
@@ -84,7 +88,8 @@ export function setUpConvert() {
     bar.value = 0; bar.removeAttribute('value');
     lockProperties(true);
     start.disabled = true; stop.disabled = false;
-    if (ahead.file !== file) openAhead(file);
+    if (!ahead) startAhead(file);
+    else if (ahead.file !== file) openAhead(file);
     worker = ahead.worker;
     ahead = null;
     window.brisklet.conversion = { running: true, settings };
