@@ -81,7 +81,7 @@ function noTick(c, name) {
 // Workers that pick the frames side by side: one for each core but the
 // encoder's, a few at most, for the file formats whose packets can be
 // found by time without reading the file through.
-const MOST_WORKERS = 4;
+const MOST_WORKERS = 6;
 const SEEKABLE = ['video/mp4', 'video/quicktime', 'video/webm', 'video/x-matroska'];
 
 // The workers asked for (-1: as many as fit the cores), 0 for none, as
@@ -194,7 +194,7 @@ async function makeMovie(msg, job, engine, video, grid, pool) {
     try {
       job.timeline.runs = [];
       job.timeline.waitMs = 0;
-      const plan = tickRuns(video, grid, testBorders);
+      const plan = tickRuns(video, grid, pool.workers.length, testBorders);
       for await (const pick of pool.picks(plan, () => job.stopped || c.finished, job.timeline)) {
         if (pick.summary) {
           addRun(c, pick.summary);
