@@ -14,9 +14,9 @@ const RUN_US = 2e6;
 // What decoding a stretch before a run's first tick costs, against converting
 // as long a stretch of its own: the reference pictures are six in ten of an
 // x264 video's, and decoding them is most of a run's time (measured on the
-// 720p clip of bench/web: a run of 2.1 s after 6.3 s from its keyframe took
-// 0.8 times as long as one of 8.3 s from a keyframe).
-const LEAD_IN_COST = 0.7;
+// 720p clip of bench/web with five runs side by side: the 6.0 s before a
+// run's first tick took 0.31 s, the 6.0 s of a run from a keyframe 0.62 s).
+const LEAD_IN_COST = 0.5;
 
 // The runs [from, until) of ticks in order, the last one open (until
 // Infinity): it takes the ticks from the last keyframe on, wherever the
