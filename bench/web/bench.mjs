@@ -43,9 +43,10 @@ const chromium = await startBrowser();
 try {
   // brisklet-convert and the page in turns, five times each, so that both
   // meet the same load of a shared machine; the fastest of each counts. The
-  // page's time is its own clock from the first packet to the movie, each
-  // run in a fresh tab: as it converts by default (its workers decoding
-  // stretches between keyframes side by side), and with one decoder alone.
+  // page's time is its own clock from Convert to the movie, each run in a
+  // fresh tab loaded a second before (its workers start as it loads): as it
+  // converts by default (its workers decoding runs of ticks side by side),
+  // and with one decoder alone.
   const load = loadavg()[0];
   let cli = Infinity, web = Infinity, alone = Infinity, leftOut = 0, timeline = null;
   const inPage = async (query) => {

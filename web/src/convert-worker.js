@@ -33,9 +33,7 @@ self.onmessage = (e) => {
     const count = workerCount(msg.workers);
     early.pool = count > 0 ? new PickPool(count) : null;
   } else if (msg.type === 'open') {
-    early.video = openVideo(msg.file);
-    early.video.catch(() => {});
-    early.pool?.open(msg.file);
+    openEarly(msg.file);
   } else if (msg.type === 'start') {
     job = { controls: [], stopped: false, timeline: { clicked: msg.clickedAt, started: clockMs() } };
     convert(msg, job).catch((err) => self.postMessage({ type: 'failed', message: String(err.message || err) }));
@@ -46,6 +44,12 @@ self.onmessage = (e) => {
     job.wake?.();
   }
 };
+
+function openEarly(file) {
+  early.video = openVideo(file);
+  early.video.catch(() => {});
+  early.pool?.open(file);
+}
 
 const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
@@ -79,8 +83,10 @@ function noTick(c, name) {
 }
 
 // Workers that pick the frames side by side: one for each core but the
-// encoder's, a few at most, for the file formats whose packets can be
-// found by time without reading the file through.
+// encoder's, a few at most (six: a short video's runs split in two, as
+// tick-runs.js does, give five for 20 s with a keyframe every 8.3 s), for
+// the file formats whose packets can be found by time without reading the
+// file through.
 const MOST_WORKERS = 6;
 const SEEKABLE = ['video/mp4', 'video/quicktime', 'video/webm', 'video/x-matroska'];
 
@@ -112,7 +118,7 @@ async function convert(msg, job) {
   const startUs = Math.round(p.startSeconds * 1e6);
   const durationUs = p.durationSeconds >= 0 ? Math.round(p.durationSeconds * 1e6) : -1;
   // A worker that was not told the file ahead opens it now, its decoding workers too.
-  if (!early.video) self.onmessage({ data: { type: 'open', file } });
+  if (!early.video) openEarly(file);
   const pool = early.pool;
   pool?.setUp({ settings: p, startUs, durationUs });
   try {
@@ -138,7 +144,7 @@ async function makeMovie(msg, job, engine, video, grid, pool) {
     fed: testMode ? [] : null,          // the grabs the ticks were given, for the tests
     picked: testMode ? [] : null,       // the times of the frames they showed
     // The conversion's time counts from the moment Convert was pressed.
-    begunAt: performance.now() - (clockMs() - (job.timeline.clicked ?? clockMs())), lastReport: 0,
+    begunAt: (job.timeline.clicked ?? clockMs()) - performance.timeOrigin, lastReport: 0,
   };
   const expected = grid.expectedTicks(video.lengthUs);
   const finish = (reason) => { c.finished ??= reason; };

@@ -45,7 +45,8 @@ export async function* tickRuns(video, grid, workers, borders = null) {
     yield* plain;
     return;
   }
-  yield* await splitRuns(first, workers, keys, grid, video.lengthUs);
+  // A file whose index cannot be looked up again keeps its runs as they are.
+  yield* await splitRuns([...first], workers, keys, grid, video.lengthUs).catch(() => first);
 }
 
 // The keyframe at or after us and the one at or before it (microseconds
@@ -91,7 +92,7 @@ async function splitRuns(runs, workers, keys, grid, lengthUs) {
   // A run's time, as what it converts and decodes before its first tick.
   const cost = async ([from, until]) => {
     const at = grid.time(from);
-    const leadIn = from === 0 ? 0 : at - await keys.before(at);
+    const leadIn = at - await keys.before(at);
     return LEAD_IN_COST * leadIn + end(until) - at;
   };
   const costs = [];
