@@ -27,6 +27,7 @@ function chromiumMemory(rootPid) {
 // Where the fastest conversion's time went, in seconds from the moment
 // Convert was pressed (negative: before it, while the file was chosen).
 function printTimeline(t) {
+  if (!t) return;  // a page that does not tell
   const at = (ms) => (ms ? ((ms - t.clicked) / 1000).toFixed(3) : '–');
   console.log(`  the conversion's worker: told ${at(t.started)}, engine ${at(t.engine)}, video open ${at(t.opened)}, ` +
     `movie written ${at(t.ended)}; the encoder waited ${(t.waitMs / 1000).toFixed(3)} s for picked frames`);
