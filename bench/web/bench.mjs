@@ -35,7 +35,8 @@ function printTimeline(t) {
     const ticks = `${r.from}-${r.until === null || r.until === Infinity ? 'end' : r.until - 1}`;
     console.log(`  run of ticks ${ticks.padEnd(9)} worker ${r.worker}: engine ${at(r.engine)}, open ${at(r.opened)}, ` +
       `given ${at(r.given)}, begun ${at(r.begun)}, first packet ${at(r.firstPacket)}, first frame ${at(r.firstFrame)}, ` +
-      `first tick ${at(r.firstTick)} (encoder ${at(r.firstTickIn)}), done ${at(r.done)}; ${r.decoded} decoded, ${r.leftOut} left out`);
+      `first tick ${at(r.firstTick)} (encoder ${at(r.firstTickIn)}), done ${at(r.done)}; ${r.decoded} decoded, ${r.leftOut} left out, ` +
+      `${(r.placeMs / 1000).toFixed(3)} s placing frames into the grab`);
   }
 }
 

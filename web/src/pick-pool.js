@@ -87,7 +87,8 @@ export class PickPool {
           timeline.waitMs += clockMs() - waited;
         }
       }
-      timeline.runs.push({ ...run.times, ...run.summary.times, decoded: run.summary.decoded, leftOut: run.summary.leftOut });
+      timeline.runs.push({ ...run.times, ...run.summary.times, decoded: run.summary.decoded, leftOut: run.summary.leftOut,
+        placeMs: run.summary.placeMs });
       this.runs[i] = null;
       yield { summary: run.summary };
     }

@@ -28,6 +28,7 @@ export async function pickTicks({ video, grid, fitter, from, until, show, stoppe
     leftOut: 0, failures: 0, lastError: '', unreadable: 0, reason: '',
     // When (ms since 1970) the run read its first packet, decoded its first frame and showed its first tick.
     times: { firstPacket: 0, firstFrame: 0, firstTick: 0 }, decoded: 0,
+    placeMs: 0,  // how long placing the frames into the grab took
   };
   const mark = (name) => { r.times[name] ||= performance.timeOrigin + performance.now(); };
   let placed = null, over = false;
@@ -40,7 +41,11 @@ export async function pickTicks({ video, grid, fitter, from, until, show, stoppe
     mark('firstTick');
     const fresh = placed !== r.shown.frame;
     // The grab is left as it is between ticks: a frame shown again is not placed again.
-    if (fresh) await fitter.place(r.shown.frame);
+    if (fresh) {
+      const begun = performance.now();
+      await fitter.place(r.shown.frame);
+      r.placeMs += performance.now() - begun;
+    }
     placed = r.shown.frame;
     if (await show(r.tick, r.shown.us, fresh)) r.tick++;
     else over = true;
