@@ -24,20 +24,40 @@ function chromiumMemory(rootPid) {
   return { total: rss.reduce((a, b) => a + b, 0), largest: Math.max(...rss) };
 }
 
+// Where the fastest conversion's time went, in seconds from the moment
+// Convert was pressed (negative: before it, while the file was chosen).
+function printTimeline(t) {
+  if (!t) return;  // a page that does not tell
+  const at = (ms) => (ms ? ((ms - t.clicked) / 1000).toFixed(3) : '–');
+  console.log(`  the conversion's worker: told ${at(t.started)}, engine ${at(t.engine)}, video open ${at(t.opened)}, ` +
+    `movie written ${at(t.ended)}; the encoder waited ${(t.waitMs / 1000).toFixed(3)} s for picked frames`);
+  for (const r of t.runs ?? []) {
+    const ticks = `${r.from}-${r.until === null || r.until === Infinity ? 'end' : r.until - 1}`;
+    console.log(`  run of ticks ${ticks.padEnd(9)} worker ${r.worker}: engine ${at(r.engine)}, open ${at(r.opened)}, ` +
+      `given ${at(r.given)}, begun ${at(r.begun)}, first packet ${at(r.firstPacket)}, first frame ${at(r.firstFrame)}, ` +
+      `first tick ${at(r.firstTick)} (encoder ${at(r.firstTickIn)}), done ${at(r.done)}; ${r.decoded} decoded, ${r.leftOut} left out, ` +
+      `${(r.placeMs / 1000).toFixed(3)} s placing frames into the grab`);
+  }
+}
+
 const server = await servePage();
 const chromium = await startBrowser();
 try {
   // brisklet-convert and the page in turns, five times each, so that both
   // meet the same load of a shared machine; the fastest of each counts. The
-  // page's time is its own clock from the first packet to the movie, each
-  // run in a fresh tab: as it converts by default (its workers decoding
-  // stretches between keyframes side by side), and with one decoder alone.
+  // page's time is its own clock from Convert to the movie, each run in a
+  // fresh tab loaded a second before (its workers start as it loads): as it
+  // converts by default (its workers decoding runs of ticks side by side),
+  // and with one decoder alone.
   const load = loadavg()[0];
-  let cli = Infinity, web = Infinity, alone = Infinity, leftOut = 0;
+  let cli = Infinity, web = Infinity, alone = Infinity, leftOut = 0, timeline = null;
   const inPage = async (query) => {
     const tab = await openPage(chromium.browser, server.url, query);
+    // The page starts its workers as it loads; a person picks a file a while later.
+    await new Promise((ok) => setTimeout(ok, 1000));
     const w = await convertInPage(tab, clip, { width: 96, height: 80, zoom: 2 });
     if (w.failed) throw new Error(w.failed);
+    w.timeline = await tab.evaluate(() => window.brisklet.conversion.timeline);
     await tab.close();
     return w;
   };
@@ -47,6 +67,7 @@ try {
     if (r.status !== 0) throw new Error(r.err);
     cli = Math.min(cli, (performance.now() - t0) / 1000);
     const w = await inPage('?');
+    if (w.elapsed < web) timeline = w.timeline;
     web = Math.min(web, w.elapsed);
     leftOut = w.leftOut;
     alone = Math.min(alone, (await inPage('?workers=0')).elapsed);
@@ -55,6 +76,7 @@ try {
     `ratio ${(web / cli).toFixed(2)} (goal: at most 2); with one decoder ${alone.toFixed(2)} s, ratio ` +
     `${(alone / cli).toFixed(2)}; ${leftOut} pictures left out undecoded; load average ${load.toFixed(1)} ` +
     `before, ${loadavg()[0].toFixed(1)} after`);
+  printTimeline(timeline);
 
   // The page's size: what a first visit loads.
   server.sent.bytes = 0;

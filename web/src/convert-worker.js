@@ -18,13 +18,24 @@ import { openVideo, Refusal } from './video-file.js';
 
 const PREVIEW_EVERY_MS = 63;  // the preview and progress reach the page at most this often
 
-let enginePromise = null;
+const clockMs = () => performance.timeOrigin + performance.now();
+
+// The page starts this worker ahead of a conversion, and tells it the file
+// once one is chosen: the engines load and the video opens before Convert
+// is pressed. What fails here is told when the conversion starts.
+const early = { engine: loadEngine(), pool: null, video: null };
+early.engine.catch(() => {});
 let job = null;  // the conversion under way: the bar moves not yet applied, and Stop
 
 self.onmessage = (e) => {
   const msg = e.data;
-  if (msg.type === 'start') {
-    job = { controls: [], stopped: false };
+  if (msg.type === 'prepare') {
+    const count = workerCount(msg.workers);
+    early.pool = count > 0 ? new PickPool(count) : null;
+  } else if (msg.type === 'open') {
+    openEarly(msg.file);
+  } else if (msg.type === 'start') {
+    job = { controls: [], stopped: false, timeline: { clicked: msg.clickedAt, started: clockMs() } };
     convert(msg, job).catch((err) => self.postMessage({ type: 'failed', message: String(err.message || err) }));
   } else if (job && msg.type === 'control') {
     job.controls.push(msg);
@@ -33,6 +44,12 @@ self.onmessage = (e) => {
     job.wake?.();
   }
 };
+
+function openEarly(file) {
+  early.video = openVideo(file);
+  early.video.catch(() => {});
+  early.pool?.open(file);
+}
 
 const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
@@ -66,9 +83,11 @@ function noTick(c, name) {
 }
 
 // Workers that pick the frames side by side: one for each core but the
-// encoder's, a few at most, for the file formats whose packets can be
-// found by time without reading the file through.
-const MOST_WORKERS = 4;
+// encoder's, a few at most (six: a short video's runs split in two, as
+// tick-runs.js does, give five for 20 s with a keyframe every 8.3 s), for
+// the file formats whose packets can be found by time without reading the
+// file through.
+const MOST_WORKERS = 6;
 const SEEKABLE = ['video/mp4', 'video/quicktime', 'video/webm', 'video/x-matroska'];
 
 // The workers asked for (-1: as many as fit the cores), 0 for none, as
@@ -98,12 +117,15 @@ async function convert(msg, job) {
   if (typeof VideoDecoder === 'undefined') throw new Refusal('This browser has no WebCodecs video decoder (VideoDecoder), which converting needs');
   const startUs = Math.round(p.startSeconds * 1e6);
   const durationUs = p.durationSeconds >= 0 ? Math.round(p.durationSeconds * 1e6) : -1;
-  // The workers start while this one opens the video, which most files let them share.
-  const count = workerCount(msg.workers ?? -1);
-  const pool = count > 0 ? new PickPool(count, { file, settings: p, startUs, durationUs }) : null;
+  // A worker that was not told the file ahead opens it now, its decoding workers too.
+  if (!early.video) openEarly(file);
+  const pool = early.pool;
+  pool?.setUp({ settings: p, startUs, durationUs });
   try {
-    const engine = await (enginePromise ??= loadEngine());
-    const video = await openVideo(file);
+    const engine = await early.engine;
+    job.timeline.engine = clockMs();
+    const video = await early.video;
+    job.timeline.opened = clockMs();
     const sideBySide = pool && (msg.workers > 0 || await seekable(video));
     await makeMovie(msg, job, engine, video, tickGrid(startUs, durationUs), sideBySide ? pool : null);
   } finally {
@@ -121,7 +143,8 @@ async function makeMovie(msg, job, engine, video, grid, pool) {
     events: [],                         // the bar moves and Stop, as an events file says them
     fed: testMode ? [] : null,          // the grabs the ticks were given, for the tests
     picked: testMode ? [] : null,       // the times of the frames they showed
-    begunAt: performance.now(), lastReport: 0,
+    // The conversion's time counts from the moment Convert was pressed.
+    begunAt: (job.timeline.clicked ?? clockMs()) - performance.timeOrigin, lastReport: 0,
   };
   const expected = grid.expectedTicks(video.lengthUs);
   const finish = (reason) => { c.finished ??= reason; };
@@ -176,7 +199,10 @@ async function makeMovie(msg, job, engine, video, grid, pool) {
     job.wake = () => pool.wakeUp();
     let early = null;  // the grab of a frame that a run showed before its time
     try {
-      for await (const pick of pool.picks(tickRuns(video, grid, testBorders), () => job.stopped || c.finished)) {
+      job.timeline.runs = [];
+      job.timeline.waitMs = 0;
+      const plan = tickRuns(video, grid, pool.workers.length, testBorders);
+      for await (const pick of pool.picks(plan, () => job.stopped || c.finished, job.timeline)) {
         if (pick.summary) {
           addRun(c, pick.summary);
           if (pick.summary.ended || !grid.inMovie(c.tick)) finish('end');
@@ -210,9 +236,10 @@ async function makeMovie(msg, job, engine, video, grid, pool) {
   if (c.finished === 'end' && engine.pendingBytes() > 0) await runTick(c.lastUs, null, true);
   report(true);
   const movie = engine.end();
+  job.timeline.ended = clockMs();
   self.postMessage({
     type: 'done', movie, status: engine.status(), problem: remarks(c), stopped: c.finished === 'stopped',
-    ticks: c.tick, elapsed: (performance.now() - c.begunAt) / 1000, leftOut: c.leftOut,
+    ticks: c.tick, elapsed: (performance.now() - c.begunAt) / 1000, leftOut: c.leftOut, timeline: job.timeline,
     test: testMode ? { fed: concat(c.fed), picked: c.picked, events: c.events.join('\n') } : null,
   }, [movie.buffer]);
 }

@@ -18,7 +18,26 @@ export function setUpConvert() {
   const fileInput = $('video-file'), start = $('convert-start'), stop = $('convert-stop');
   const message = $('convert-message'), bar = $('convert-progress'), text = $('convert-progress-text');
   const link = $('convert-download'), preview = $('convert-preview').getContext('2d');
-  let worker = null;
+  let worker = null;  // the worker of the conversion under way
+  // The next conversion's worker, started ahead with its engines loaded and,
+  // once a file is chosen, that file opened (file: the one it opened).
+  let ahead = null;
+  // ?workers=N chooses how many workers decode side by side (0: the
+  // conversion's own worker alone).
+  const query = new URLSearchParams(location.search);
+  const workers = query.has('workers') ? Number(query.get('workers')) : -1;
+  const startAhead = (file = fileInput.files[0]) => {
+    ahead?.worker.terminate();
+    ahead = { worker: new Worker('convert-worker.js', { type: 'module' }), file: null };
+    ahead.worker.postMessage({ type: 'prepare', workers });
+    if (file) openAhead(file);
+  };
+  // A worker opens one file: another file takes a new worker.
+  const openAhead = (file) => {
+    if (ahead.file) return startAhead(file);
+    ahead.file = file;
+    ahead.worker.postMessage({ type: 'open', file });
+  };
 
   acceptDrops($('drop'), fileInput);
   if (typeof VideoDecoder === 'undefined') {
@@ -28,8 +47,11 @@ export function setUpConvert() {
     fileInput.disabled = true;
     return;
   }
+  startAhead();
   fileInput.addEventListener('change', () => {
     start.disabled = fileInput.files.length === 0 || worker !== null;
+    if (!ahead) startAhead();
+    else if (fileInput.files.length && fileInput.files[0] !== ahead.file) openAhead(fileInput.files[0]);
     if (fileInput.files.length) { message.textContent = ''; message.className = ''; }
   });
   onBars((name, value) => { if (worker) worker.postMessage({ type: 'control', name, value }); });
@@ -38,12 +60,17 @@ export function setUpConvert() {
   const finish = () => {
     worker.terminate();
     worker = null;
+    // The next conversion's worker starts once a file is chosen or Convert is pressed again, so that a
+    // finished conversion leaves nothing starting behind it (Chromium's DevTools, which the tests drive
+    // it by, can lose the next tab when one closes while a worker starts workers of its own).
+    ahead = null;
     lockProperties(false);
     stop.disabled = true;
     start.disabled = fileInput.files.length === 0;
   };
 
   start.addEventListener('click', () => {
+    const clickedAt = performance.timeOrigin + performance.now();
     const file = fileInput.files[0];
     if (!file) return;
     const startText = $('start').value, durationText = $('duration').value;
@@ -68,7 +95,10 @@ export function setUpConvert() {
     bar.value = 0; bar.removeAttribute('value');
     lockProperties(true);
     start.disabled = true; stop.disabled = false;
-    worker = new Worker('convert-worker.js', { type: 'module' });
+    if (!ahead) startAhead(file);
+    else if (ahead.file !== file) openAhead(file);
+    worker = ahead.worker;
+    ahead = null;
     window.brisklet.conversion = { running: true, settings };
     worker.onmessage = (e) => {
       const m = e.data;
@@ -91,6 +121,7 @@ export function setUpConvert() {
           Boolean(m.problem));
         Object.assign(window.brisklet.conversion, {
           running: false, movie: m.movie, name, leftOut: m.leftOut, status: m.status, problem: m.problem, elapsed: m.elapsed,
+          timeline: m.timeline,
           ...(testMode ? m.test : {}),
         });
         finish();
@@ -107,15 +138,11 @@ export function setUpConvert() {
       Object.assign(window.brisklet.conversion, { running: false, failed: e.message });
       finish();
     };
-    // ?workers=N chooses how many workers decode side by side (0: the
-    // conversion's own worker alone). The tests also slow the ticks down
-    // (delay, ms a tick) and choose the ticks where the workers' runs of
-    // ticks begin (borders).
-    const query = new URLSearchParams(location.search);
-    const workers = query.has('workers') ? Number(query.get('workers')) : -1;
+    // The tests slow the ticks down (delay, ms a tick) and choose the
+    // ticks where the workers' runs of ticks begin (borders).
     const testTickDelayMs = testMode ? Number(query.get('delay') || 0) : 0;
     const testBorders = testMode ? query.get('borders')?.split(',').map(Number) ?? null : null;
-    worker.postMessage({ type: 'start', file, settings, testMode, testTickDelayMs, workers, testBorders });
+    worker.postMessage({ type: 'start', file, settings, testMode, testTickDelayMs, workers, testBorders, clickedAt });
   });
   stop.addEventListener('click', () => { if (worker) worker.postMessage({ type: 'stop' }); });
 }

@@ -26,7 +26,11 @@ export async function pickTicks({ video, grid, fitter, from, until, show, stoppe
   const r = {
     tick: from, ended: false, shown: null, interval: 0, lastEnd: 0,
     leftOut: 0, failures: 0, lastError: '', unreadable: 0, reason: '',
+    // When (ms since 1970) the run read its first packet, decoded its first frame and showed its first tick.
+    times: { firstPacket: 0, firstFrame: 0, firstTick: 0 }, decoded: 0,
+    placeMs: 0,  // how long placing the frames into the grab took
   };
+  const mark = (name) => { r.times[name] ||= performance.timeOrigin + performance.now(); };
   let placed = null, over = false;
   const inRun = (k) => k < until && grid.inMovie(k);
   const done = () => over || stopped();
@@ -34,9 +38,14 @@ export async function pickTicks({ video, grid, fitter, from, until, show, stoppe
   const owned = (us) => us >= ownFrom && us < ownTo;
 
   const runTick = async () => {
+    mark('firstTick');
     const fresh = placed !== r.shown.frame;
     // The grab is left as it is between ticks: a frame shown again is not placed again.
-    if (fresh) await fitter.place(r.shown.frame);
+    if (fresh) {
+      const begun = performance.now();
+      await fitter.place(r.shown.frame);
+      r.placeMs += performance.now() - begun;
+    }
     placed = r.shown.frame;
     if (await show(r.tick, r.shown.us, fresh)) r.tick++;
     else over = true;
@@ -50,6 +59,8 @@ export async function pickTicks({ video, grid, fitter, from, until, show, stoppe
   const take = async (frame) => {
     if (done()) { frame.close(); return; }
     const us = frame.timestamp;  // microseconds
+    mark('firstFrame');
+    r.decoded++;
     if (r.shown) {
       await ticksBefore(us);
       r.interval = us - r.shown.us;
@@ -68,6 +79,7 @@ export async function pickTicks({ video, grid, fitter, from, until, show, stoppe
   let resumes = 0;
   const read = await readPackets(video, grid.time(from), async (packet, resumed) => {
     if (done()) return false;
+    mark('firstPacket');
     if (resumed) decoder.awaitKeyframe();
     // Whole microseconds (a chunk's time is an integer): times that the
     // file gives in seconds come back to the microsecond they were.

@@ -49,8 +49,9 @@ async function convertCase(name, video, p, during = null, query = '?test') {
     assert.equal(result.failed, undefined, result.failed);
     const movie = await pageBytes(tab, 'conversion.movie');
     const fed = await pageBytes(tab, 'conversion.fed');
+    const runs = await tab.evaluate(() => window.brisklet.conversion.timeline?.runs?.length ?? 0);
     assert.deepEqual(tab.problems.filter((e) => !e.includes('404')), []);
-    return { ...result, movie, fed };
+    return { ...result, movie, fed, runs };
   } finally {
     await tab.close();
   }
@@ -122,6 +123,14 @@ describe('the page shows the frame that brisklet-convert shows at every tick', (
       query: 'workers=2&borders=4,19,20,31,32',
     },
     { video: 'n30.webm', what: 'VP9 in runs that all decode from its one keyframe', query: 'workers=4&borders=10,20,30,40' },
+    // Runs that begin far into the stretch after the one keyframe, after the reference pictures before them:
+    // on B-frames that others refer to (tick 17 on frame 26, tick 45 on frame 70), on ones that nothing refers
+    // to (tick 30 on frame 47, tick 40 exactly on frame 63, tick 58 on frame 91).
+    { video: 'n25b.mp4', what: 'H.264 in runs that begin between keyframes', query: 'workers=4&borders=17,30,40,45,58' },
+    // From 1.28 s: tick 7 on frame 43, tick 23 on P-frame 68, tick 40 exactly on frame 95.
+    { video: 'n25b.mp4', what: 'H.264 from 1.28 s in runs that begin between keyframes', start: '1.28', query: 'workers=3&borders=7,23,40' },
+    // The page cuts the one long stretch in two itself.
+    { video: 'n25b.mp4', what: 'H.264 whose one stretch between keyframes the page splits', query: 'workers=4', runs: 2 },
     { video: 'n25k7.mp4', what: 'H.264 from 1.3 s by one decoder alone', start: '1.3', query: 'workers=0' },
   ];
   for (const c of cases) {
@@ -147,6 +156,7 @@ describe('the page shows the frame that brisklet-convert shows at every tick', (
       if (!c.video.endsWith('.webm')) assert.ok(r.leftOut > 0, 'no picture was left out');
       assert.equal(r.status, (cli.out + cli.err).trim().split('\n').at(-1));
       assert.equal(r.problem, '', 'an intact video has nothing skipped');
+      if (c.runs) assert.equal(r.runs, c.runs, 'runs converted side by side');
     });
   }
 });

@@ -25,6 +25,9 @@ encode 192 160 100 24000/1001 n23976.mp4 "${h264[@]}"
 encode 192 160 100 30 n30.mp4 "${h264[@]}" -g 15
 # A keyframe every 7 frames, no more, no less: frame 63 (2.52 s) is one, and tick 40 stands on it.
 encode 192 160 100 25 n25k7.mp4 "${h264[@]}" -g 7 -keyint_min 7 -sc_threshold 0
+# One keyframe, then B-frames in a fixed pattern (shown order I B B B P B B B P ...): frame n is a P-frame
+# where n is a multiple of 4, a B-frame that others refer to where n is 2 more, else one nothing refers to.
+encode 192 160 100 25 n25b.mp4 "${h264[@]}" -g 250 -bf 3 -b_strategy 0 -sc_threshold 0
 # MPEG-TS puts the first frame at 1.4 s, not at 0.
 encode 192 160 100 25 n25.ts "${h264[@]}"
 # A codec that the browser does not decode.
