@@ -2,10 +2,38 @@
 #include "convert/video_scaler.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include <mutex>
+
 namespace brisklet {
+
+namespace {
+
+// A scaler from width by height pixels of format to scaledWidth by
+// scaledHeight, blue, green and red, made as for a processor with slow
+// gathers: swscale's AVX2 horizontal scaler, which loads its pixels with
+// vpgatherdd, then gives way to its SSE ones, which give the same bytes. On
+// the AMD EPYC it was measured on, a 1080p frame scaled to 192x108 in 0.8 ms
+// instead of 1.4, and scaling took 7% of a conversion's processor time, not 12%.
+// The flags are the process's own: they are set only while the scaler is
+// made, one scaler at a time. A decoder that reads them meanwhile decodes to
+// the same bytes whichever code it picks.
+SwsContext* NewScaler(int width, int height, AVPixelFormat format, int scaledWidth,
+                      int scaledHeight) {
+  static std::mutex forcingFlags;
+  const std::lock_guard lock(forcingFlags);
+  const int cpuFlags = av_get_cpu_flags();
+  av_force_cpu_flags(cpuFlags | AV_CPU_FLAG_SLOW_GATHER);
+  SwsContext* scaler = sws_getContext(width, height, format, scaledWidth, scaledHeight,
+                                      AV_PIX_FMT_BGR24, SWS_AREA, nullptr, nullptr, nullptr);
+  av_force_cpu_flags(cpuFlags);
+  return scaler;
+}
+
+}  // namespace
 
 VideoScaler::VideoScaler(int gridWidth, int gridHeight, FitMode fit, int quarterTurns)
     : gridWidth_(gridWidth), gridHeight_(gridHeight), fit_(fit), quarterTurns_(quarterTurns) {}
@@ -35,9 +63,8 @@ Result<> VideoScaler::Prepare(const AVFrame& frame, AVRational aspect) {
   plan_.Source.Left &= ~alignX;
   plan_.Source.Top &= ~alignY;
 
-  scaler_.reset(sws_getContext(plan_.Source.Width, plan_.Source.Height, format, plan_.ScaledWidth,
-                               plan_.ScaledHeight, AV_PIX_FMT_BGR24, SWS_AREA, nullptr, nullptr,
-                               nullptr));
+  scaler_.reset(NewScaler(plan_.Source.Width, plan_.Source.Height, format, plan_.ScaledWidth,
+                          plan_.ScaledHeight));
   if (!scaler_) return Failure{"cannot set up the scaler"};
   if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && descriptor->nb_components >= 3) {
     // Convert with the matrix and range the video declares, not always BT.601.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where a decoded picture lands in the grab and in which colours, on made-up
 // frames: the fit modes, the pixel aspect, the turns, the declared range and
-// matrix, a change of size, and a pixel format that cannot be converted.
+// matrix, a change of size, the same bytes as swscale's own choice of code,
+// and a pixel format that cannot be converted.
 #include "convert/video_scaler.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "test_pictures.h"
@@ -159,6 +161,63 @@ TEST(VideoScaler, FollowsAChangeOfSize) {
   ASSERT_TRUE(wideScaled) << wideScaled.Error();
   EXPECT_EQ(grab[0], 0) << "a bar above the wide picture";
   EXPECT_EQ(grab[(24 * 64 + 32) * 3], 200);
+}
+
+// A 4:2:0 frame of noise, which every tap of a scaler's filter shows in the result.
+FramePtr NoiseFrame(int width, int height) {
+  FramePtr frame(av_frame_alloc());
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = width;
+  frame->height = height;
+  EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+  uint32_t state = 12345;
+  for (int plane = 0; plane < 3; ++plane) {
+    const int rows = plane == 0 ? height : height / 2;
+    const int columns = plane == 0 ? width : width / 2;
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        state = state * 1664525u + 1013904223u;
+        frame->data[plane][row * frame->linesize[plane] + column] = uint8_t(state >> 24);
+      }
+    }
+  }
+  return frame;
+}
+
+// The scaler picks swscale's code for a processor with slow gathers: it must
+// give the bytes swscale's own choice gives, or movies would change with the
+// processor. Sizes that fill the grab, down by 10, 5 and 2 (the filter
+// lengths differ), from 1080p, and up.
+TEST(VideoScaler, GivesTheBytesOfSwscalesOwnChoice) {
+  struct Case {
+    int width, height, gridWidth, gridHeight;
+  };
+  const Case cases[] = {{1920, 1600, 192, 160}, {960, 800, 192, 160},   {384, 320, 192, 160},
+                        {1920, 1080, 192, 108}, {1296, 1080, 192, 160}, {96, 80, 192, 160}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const FramePtr frame = NoiseFrame(c.width, c.height);
+    VideoScaler scaler(c.gridWidth, c.gridHeight, FitMode::Pad, 0);
+    std::vector<uint8_t> grab(size_t(c.gridWidth) * c.gridHeight * 3);
+    const Result<> scaled = scaler.Scale(*frame, {1, 1}, grab.data());
+    ASSERT_TRUE(scaled) << scaled.Error();
+    ScalerPtr plain(sws_getContext(c.width, c.height, AV_PIX_FMT_YUV420P, c.gridWidth, c.gridHeight,
+                                   AV_PIX_FMT_BGR24, SWS_AREA, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(plain);
+    const int stride = (c.gridWidth * 3 + 63) & ~63;
+    std::vector<uint8_t> expected(size_t(stride) * (c.gridHeight + 1) + 64);
+    uint8_t* target[4] = {expected.data(), nullptr, nullptr, nullptr};
+    const int targetStride[4] = {stride, 0, 0, 0};
+    ASSERT_EQ(
+        sws_scale(plain.get(), frame->data, frame->linesize, 0, c.height, target, targetStride),
+        c.gridHeight);
+    for (int row = 0; row < c.gridHeight; ++row) {
+      ASSERT_EQ(std::memcmp(&grab[size_t(row) * c.gridWidth * 3], &expected[size_t(row) * stride],
+                            size_t(c.gridWidth) * 3),
+                0)
+          << "row " << row;
+    }
+  }
 }
 
 TEST(VideoScaler, RefusesAPixelFormatItCannotConvert) {
