@@ -129,6 +129,16 @@ def top_window(app, title, seconds=60):
     return wait_for("the accessible window " + title, find, seconds)
 
 
+def wait_until_taking_keys(app_name, title, seconds=60):
+    """Waits until Qt has taken the window as its active one: X hands keys to
+    the window that has the focus at once, but Qt runs a window's shortcuts
+    only once it has made the window active, and drops them before."""
+    import pyatspi
+    window = top_window(atspi_application(app_name, seconds), title, seconds)
+    wait_for("the window %s to be active" % title,
+             lambda: window.getState().contains(pyatspi.STATE_ACTIVE), seconds)
+
+
 def expect_every_control_named(app, title, at_least):
     window = top_window(app, title)
     controls = showing_controls(window)

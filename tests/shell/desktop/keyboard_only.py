@@ -11,10 +11,11 @@ import sys
 import time
 
 from desktop_lib import (fail, finish, focus, keys, scratch, start, type_text, wait_for,
-                         wait_for_or_none, window_gone, window_named)
+                         wait_for_or_none, wait_until_taking_keys, window_gone, window_named)
 
 brisklet, brisklet_mvi, brisklet_convert, video = sys.argv[1:5]
 MAIN = "Brisklet Converter for SL45i"
+APPLICATION = "Brisklet Converter for SL45"
 MOVIE_HEADER_BYTES = 16
 
 
@@ -36,6 +37,7 @@ try:
     main = window_named(MAIN)
     recorded = scratch("recorded.mvi")
     focus(main)
+    wait_until_taking_keys(APPLICATION, MAIN)
     keys("ctrl+n")
     focus(window_named("New video"))
     type_text(recorded)
@@ -98,6 +100,7 @@ program = start(brisklet)
 try:
     again = scratch("again.mvi")
     focus(window_named(MAIN))
+    wait_until_taking_keys(APPLICATION, MAIN)
     keys("ctrl+n")
     focus(window_named("New video"))
     type_text("again.mvi")
