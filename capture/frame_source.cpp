@@ -33,9 +33,12 @@ struct Session {
   bool (*CopiesOutputs)() = nullptr;  // asked only of a compositor around XWayland
 };
 
-bool OnX11Server(const Session& s) { return s.X11 && !s.Wayland; }
-bool OnXWayland(const Session& s) { return s.X11 && s.Wayland; }
-bool OnXWaylandThatCopies(const Session& s) { return OnXWayland(s) && s.CopiesOutputs(); }
+// The sessions a grab may serve; a build without some grabs leaves some unused.
+[[maybe_unused]] bool OnX11Server(const Session& s) { return s.X11 && !s.Wayland; }
+[[maybe_unused]] bool OnXWayland(const Session& s) { return s.X11 && s.Wayland; }
+[[maybe_unused]] bool OnXWaylandThatCopies(const Session& s) {
+  return OnXWayland(s) && s.CopiesOutputs();
+}
 bool Anywhere(const Session&) { return true; }
 
 // A grab this build has: the sessions it serves and how it is made.
