@@ -49,7 +49,19 @@ def window_named(title, seconds=60):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
                              capture_output=True, text=True).stdout.split()
         return out[-1] if out else None
-    return wait_for("the window " + title, find, seconds)
+    found = wait_for_or_none(find, seconds)
+    if found is None:
+        raise SystemExit("FAIL: gave up waiting for the window %s; shown instead: %s"
+                         % (title, ", ".join(shown_window_names()) or "nothing"))
+    return found
+
+
+def shown_window_names():
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                         capture_output=True, text=True).stdout.split()
+    names = (subprocess.run(["xdotool", "getwindowname", i], capture_output=True,
+                            text=True).stdout.strip() for i in ids)
+    return sorted({"'%s'" % name for name in names if name})
 
 
 def window_gone(title, seconds=60):
